@@ -1,0 +1,49 @@
+# Shared set-up of ./run and ./test: install the missing system packages,
+# then configure and build. Sourced, not run.
+
+LANQILU_PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev libcurl4-openssl-dev
+  libgtest-dev libbenchmark-dev
+  openssl ca-certificates
+  xvfb xauth xclip xdotool imagemagick
+  fonts-wqy-microhei
+)
+
+ensure_packages() {
+  local missing=() p
+  for p in "${LANQILU_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  echo "Installing missing system packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "error: these packages are missing and this user is not root and has no sudo:" >&2
+      echo "       ${missing[*]}" >&2
+      echo "       Install them with apt-get as root, then run this again." >&2
+      exit 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  if ! "${sudo[@]}" apt-get update -qq || \
+     ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+    echo "error: could not install: ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+# build_tree DIR [cmake options...]: configure once, then build incrementally.
+build_tree() {
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  fi
+  cmake --build "$dir" -j "$(nproc)"
+}

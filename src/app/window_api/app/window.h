@@ -1,0 +1,47 @@
+// The operations that the program's logic needs of the main window. Handlers
+// (copy, restore, fill, on top, save, load, flag, clock) see the window only
+// through this interface; the Qt window implements it, and a native Windows
+// window could too. Controls are addressed by their names, UTF-8 literals
+// such as "编辑框7_身份证".
+#pragma once
+
+#include <string_view>
+#include "text/text.h"
+
+class Window {
+public:
+  virtual ~Window() = default;
+
+  // Edit boxes. Text in and out is in the ANSI code page; an empty box gives
+  // the empty Text. Writing replaces the whole text and never cuts it to the
+  // box's maximum length.
+  virtual Text edit_text(std::string_view name) const = 0;
+  virtual void set_edit_text(std::string_view name, const Text& text) = 0;
+
+  // Buttons. A disabled button is greyed and ignores clicks.
+  virtual bool button_enabled(std::string_view name) const = 0;
+  virtual void set_button_enabled(std::string_view name, bool enabled) = 0;
+
+  // Check boxes: true for ticked. Setting the state is not a click.
+  virtual bool check_box_ticked(std::string_view name) const = 0;
+  virtual void set_check_box_ticked(std::string_view name, bool ticked) = 0;
+
+  // Plain text on the system clipboard. Failures are silent.
+  virtual void set_clipboard_text(const Text& text) = 0;
+
+  virtual void set_focus(std::string_view name) = 0;
+
+  // A modal box with one OK button and no icon; returns when it is closed.
+  virtual void show_message_box(const Text& text, const Text& caption) = 0;
+
+  // Part 0 of the status bar.
+  virtual void set_status_text(const Text& text) = 0;
+
+  // Timer period in milliseconds; 0 stops the timer.
+  virtual int timer_period(std::string_view name) const = 0;
+  virtual void set_timer_period(std::string_view name, int milliseconds) = 0;
+
+  // Keep the main window above all others (true) or return it to the normal
+  // window order (false). Position and size do not change.
+  virtual void set_window_topmost(bool on) = 0;
+};

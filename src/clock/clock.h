@@ -1,0 +1,10 @@
+// The network clock in the status bar.
+#pragma once
+
+#include "app/window.h"
+#include "text/text.h"
+
+// Tick handler of the timer 时钟.
+void show_network_time(Window& window);
+// Click handler of 按钮_显示_关闭: stops a running clock, resumes a stopped one.
+void toggle_clock(Window& window);

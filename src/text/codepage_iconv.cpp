@@ -1,0 +1,56 @@
+// Code-page conversion with the C library's iconv.
+#include "text/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace {
+
+const char kReplacementUtf8[] = "\xEF\xBF\xBD";  // U+FFFD
+const char kReplacementGb18030[] = "\x84\x31\xA4\x37";  // U+FFFD in GB18030
+
+// Converts in with iconv from one encoding to another. An input byte that
+// cannot be converted is replaced and skipped, so the loop always advances.
+std::string convert(const char* to, const char* from, std::string_view in, const char* replacement) {
+  std::string out;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  out.reserve(in.size() * 3 / 2 + 8);
+  char* src = const_cast<char*>(in.data());
+  std::size_t src_left = in.size();
+  char buffer[4096];
+  while (true) {
+    char* dst = buffer;
+    std::size_t dst_left = sizeof buffer;
+    const std::size_t r = src_left == 0 ? iconv(cd, nullptr, nullptr, &dst, &dst_left)
+                                        : iconv(cd, &src, &src_left, &dst, &dst_left);
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    if (r != static_cast<std::size_t>(-1)) {
+      if (src_left == 0) break;
+      continue;
+    }
+    if (errno == E2BIG) continue;
+    // EILSEQ (invalid) or EINVAL (cut short at the end): replace one byte.
+    out += replacement;
+    ++src;
+    --src_left;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset the shift state
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::string text_to_utf8(const Text& t) {
+  if (t.empty()) return {};
+  return convert("UTF-8", "GB18030", t, kReplacementUtf8);
+}
+
+Text utf8_to_text(std::string_view utf8) {
+  const std::size_t zero = utf8.find('\0');
+  if (zero != std::string_view::npos) utf8 = utf8.substr(0, zero);
+  if (utf8.empty()) return {};
+  return convert("GB18030", "UTF-8", utf8, kReplacementGb18030);
+}
