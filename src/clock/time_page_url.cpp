@@ -1,0 +1,3 @@
+#include "clock/clock.h"
+
+Text time_page_url() { return LANQILU_TIME_PAGE_URL; }
