@@ -3,12 +3,18 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string_view>
 
 #include "text/codepage.h"
 
 namespace {
+
+struct CurlHandles {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+};
 
 // What every object shares: one cache of connections, DNS answers and TLS
 // sessions, and a small pool of easy handles so that an object does not pay
@@ -18,7 +24,7 @@ struct CurlShared {
   CURLSH* share = nullptr;
   std::mutex data_locks[CURL_LOCK_DATA_LAST];
   std::mutex pool_lock;
-  std::vector<CURL*> pool;
+  std::vector<CurlHandles> pool;
   static constexpr std::size_t kPoolSize = 4;
 
   CurlShared() {
@@ -40,22 +46,27 @@ struct CurlShared {
     if (data >= 0 && data < CURL_LOCK_DATA_LAST) static_cast<CurlShared*>(self)->data_locks[data].unlock();
   }
 
-  CURL* take_handle() {
-    if (share == nullptr) return nullptr;
+  CurlHandles take_handles() {
+    if (share == nullptr) return {};
     {
       std::lock_guard<std::mutex> guard(pool_lock);
       if (!pool.empty()) {
-        CURL* h = pool.back();
+        CurlHandles h = pool.back();
         pool.pop_back();
         return h;
       }
     }
-    return curl_easy_init();
+    CurlHandles h{curl_easy_init(), curl_multi_init()};
+    if (h.easy == nullptr || h.multi == nullptr) {
+      destroy(h);
+      return {};
+    }
+    return h;
   }
 
-  void give_back(CURL* h) {
-    if (h == nullptr) return;
-    curl_easy_reset(h);  // drops the last request's options and secrets
+  void give_back(CurlHandles h) {
+    if (h.easy == nullptr) return;
+    curl_easy_reset(h.easy);  // drops the last request's options and secrets
     {
       std::lock_guard<std::mutex> guard(pool_lock);
       if (pool.size() < kPoolSize) {
@@ -63,7 +74,12 @@ struct CurlShared {
         return;
       }
     }
-    curl_easy_cleanup(h);
+    destroy(h);
+  }
+
+  static void destroy(CurlHandles h) {
+    if (h.easy != nullptr) curl_easy_cleanup(h.easy);
+    if (h.multi != nullptr) curl_multi_cleanup(h.multi);
   }
 };
 
@@ -107,12 +123,36 @@ struct Slist {
 struct Received {
   std::string headers;  // the current response's header lines, CR LF ended
   Bytes body;
+  // Stall watch: starts once the connection is up; any byte moved resets it.
+  bool connected = false;
+  std::chrono::steady_clock::time_point last_moved;
+  curl_off_t uploaded = 0;
+
+  void moved() { last_moved = std::chrono::steady_clock::now(); }
 };
+
+int on_connected(void* user, char*, char*, int, int) {
+  auto* r = static_cast<Received*>(user);
+  r->connected = true;
+  r->moved();
+  return CURL_PREREQFUNC_OK;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  auto* r = static_cast<Received*>(user);
+  if (ulnow != r->uploaded) {
+    r->uploaded = ulnow;
+    r->moved();
+  }
+  return 0;
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   const size_t len = size * count;
   try {
-    auto& headers = static_cast<Received*>(user)->headers;
+    auto* r = static_cast<Received*>(user);
+    r->moved();
+    auto& headers = r->headers;
     std::string_view line(data, len);
     if (line.substr(0, 5) == "HTTP/") {
       // A new response begins (after a redirect or a 1xx): only the final
@@ -133,13 +173,49 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   const size_t len = size * count;
   try {
-    auto& body = static_cast<Received*>(user)->body;
+    auto* r = static_cast<Received*>(user);
+    r->moved();
+    auto& body = r->body;
     body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(data),
                 reinterpret_cast<const std::uint8_t*>(data) + len);
     return len;
   } catch (...) {
     return 0;
   }
+}
+
+// Runs the transfer to its end. The send and receive limits are limits on a
+// stall: the transfer fails once no byte has moved for that long after the
+// connection is up. curl's own low-speed check measures once a second and
+// cuts a slow but moving transfer at short limits, so the watch is ours.
+CURLcode run_transfer(CURL* h, CURLM* multi, Received& received, std::chrono::milliseconds stall) {
+  using namespace std::chrono;
+  if (curl_multi_add_handle(multi, h) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_FAILED_INIT;
+  while (true) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* m = curl_multi_info_read(multi, &queued))
+        if (m->msg == CURLMSG_DONE && m->easy_handle == h) result = m->data.result;
+      break;
+    }
+    long wait_ms = 1000;
+    long curl_wants = -1;
+    if (curl_multi_timeout(multi, &curl_wants) == CURLM_OK && curl_wants >= 0) wait_ms = std::min(wait_ms, curl_wants);
+    if (stall.count() > 0 && received.connected) {
+      const auto left = duration_cast<milliseconds>(received.last_moved + stall - steady_clock::now());
+      if (left.count() <= 0) {
+        result = CURLE_OPERATION_TIMEDOUT;
+        break;
+      }
+      wait_ms = std::min<long>(wait_ms, static_cast<long>(left.count()) + 1);
+    }
+    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_ms), nullptr) != CURLM_OK) break;
+  }
+  curl_multi_remove_handle(multi, h);
+  return result;
 }
 
 }  // namespace
@@ -154,9 +230,15 @@ std::shared_ptr<HttpRequestObject> create_http_request_object() {
   }
 }
 
-CurlRequestObject::CurlRequestObject() : handle_(curl_shared().take_handle()) {}
+CurlRequestObject::CurlRequestObject() {
+  const CurlHandles h = curl_shared().take_handles();
+  handle_ = h.easy;
+  multi_ = h.multi;
+}
 
-CurlRequestObject::~CurlRequestObject() { curl_shared().give_back(static_cast<CURL*>(handle_)); }
+CurlRequestObject::~CurlRequestObject() {
+  curl_shared().give_back({static_cast<CURL*>(handle_), static_cast<CURLM*>(multi_)});
+}
 
 void CurlRequestObject::set_timeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms) {
   resolve_ms_ = resolve_ms;
@@ -291,11 +373,7 @@ void CurlRequestObject::perform(const std::string& body) {
   if (connect_ms_ > 0)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(connect_ms_) + std::max(resolve_ms_, 0));
-  const int stall_ms = std::max({send_ms_, receive_ms_, 0});
-  if (stall_ms > 0) {
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, (static_cast<long>(stall_ms) + 999) / 1000);
-  }
+  const std::chrono::milliseconds stall(std::max({send_ms_, receive_ms_, 0}));
 
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow_redirects_ ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
@@ -316,8 +394,13 @@ void CurlRequestObject::perform(const std::string& body) {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &received);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_connected);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &received);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &received);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode result = curl_easy_perform(h);
+  const CURLcode result = run_transfer(h, static_cast<CURLM*>(multi_), received, stall);
   long code = 0;
   if (result == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   // The lists and the body die with this call: leave no pointer to them.

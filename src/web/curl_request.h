@@ -43,7 +43,9 @@ private:
   void perform(const std::string& body);
   void clear_response();
 
-  void* handle_ = nullptr;  // CURL*, taken from and given back to a shared pool
+  // CURL* and CURLM*, taken from and given back to a shared pool.
+  void* handle_ = nullptr;
+  void* multi_ = nullptr;
   std::string ca_file_;
 
   // Kept from one request to the next (defaults of a fresh object).
