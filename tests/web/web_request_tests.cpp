@@ -147,6 +147,8 @@ TEST(WebRequestWire, ResponseCookiesCollectedAndMerged) {
 
 TEST(WebRequestWire, RedirectFollowedOrNot) {
   LoopbackServer server([](const std::string& request, int) {
+    if (request_line(request).find(" /loop ") != std::string::npos)
+      return http_response(302, "Found", {"Location: /loop"});
     if (request_line(request).find(" /from ") != std::string::npos)
       return http_response(302, "Found", {"Location: /to", "Set-Cookie: hop=1"}, "moved");
     return http_response(200, "OK", {"X-Final: yes"}, "final");
@@ -165,6 +167,12 @@ TEST(WebRequestWire, RedirectFollowedOrNot) {
   EXPECT_EQ(as_text(body), "moved");
   EXPECT_EQ(headers, "Location: /to\r\nSet-Cookie: hop=1\r\nContent-Length: 5\r\n");
   EXPECT_EQ(server.requests().size(), 3u);
+
+  // Ten redirects are followed, the eleventh is a failure.
+  body = web_request({.url = server.url("/loop"), .response_headers = &headers, .status_code = &status});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(headers, "");
+  EXPECT_EQ(server.requests().size(), 3u + 11u);
 }
 
 TEST(WebRequestWire, ErrorStatusHandledLikeSuccess) {
