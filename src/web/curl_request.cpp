@@ -90,6 +90,19 @@ CurlShared& curl_shared() {
   return *shared;
 }
 
+// ASCII reads the same in GBK and UTF-8, and nearly every URL and header is
+// ASCII: skip the converter there, it costs more than a loopback request.
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
+}
+
+std::string to_wire(const Text& t) { return is_ascii(t) ? t : text_to_utf8(t); }
+
+Text from_wire(std::string_view s) {
+  s = s.substr(0, s.find('\0'));  // Text cannot hold a zero byte
+  return is_ascii(s) ? Text(s) : utf8_to_text(s);
+}
+
 bool holds_line_break_or_zero(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -249,7 +262,7 @@ void CurlRequestObject::set_timeouts(int resolve_ms, int connect_ms, int send_ms
 
 void CurlRequestObject::set_proxy(int setting, const Text& proxy) {
   if (setting == kProxySettingNamed) {
-    std::string address = text_to_utf8(proxy);
+    std::string address = to_wire(proxy);
     if (holds_line_break_or_zero(address)) return;
     proxy_ = std::move(address);
   } else if (setting == 0 || setting == 1) {
@@ -263,8 +276,8 @@ void CurlRequestObject::open(const Text& method, const Text& url, bool async) {
   server_credentials_ = {};
   proxy_credentials_ = {};
   clear_response();
-  std::string m = text_to_utf8(method);
-  std::string u = text_to_utf8(url);
+  std::string m = to_wire(method);
+  std::string u = to_wire(url);
   if (async || !is_token(m) || u.empty() || holds_line_break_or_zero(u)) return;
   method_ = std::move(m);
   url_ = std::move(u);
@@ -278,15 +291,15 @@ void CurlRequestObject::set_option(int option, int value) {
 void CurlRequestObject::set_credentials(const Text& user, const Text& password, int target) {
   if (!opened_ || (target != 0 && target != 1)) return;
   Credentials& c = target == 0 ? server_credentials_ : proxy_credentials_;
-  c.user = text_to_utf8(user);
-  c.password = text_to_utf8(password);
+  c.user = to_wire(user);
+  c.password = to_wire(password);
   c.set = true;
 }
 
 void CurlRequestObject::set_request_header(const Text& name, const Text& value) {
   if (!opened_) return;
-  std::string n = text_to_utf8(name);
-  std::string v = text_to_utf8(value);
+  std::string n = to_wire(name);
+  std::string v = to_wire(value);
   // A line break would let the text add header lines of its own.
   if (n.empty() || n.find(':') != std::string::npos || holds_line_break_or_zero(n) ||
       holds_line_break_or_zero(v))
@@ -300,7 +313,7 @@ void CurlRequestObject::set_request_header(const Text& name, const Text& value) 
   request_headers_.emplace_back(std::move(n), std::move(v));
 }
 
-void CurlRequestObject::send(const Text& body) { perform(text_to_utf8(body)); }
+void CurlRequestObject::send(const Text& body) { perform(to_wire(body)); }
 
 void CurlRequestObject::send(const Bytes& body) { perform(std::string(body.begin(), body.end())); }
 
@@ -407,6 +420,6 @@ void CurlRequestObject::perform(const std::string& body) {
   curl_easy_reset(h);
   if (result != CURLE_OK) return;
   body_ = std::move(received.body);
-  headers_ = utf8_to_text(received.headers);
+  headers_ = from_wire(received.headers);
   status_ = static_cast<int>(code);
 }
