@@ -273,7 +273,7 @@ LoopbackServer::LoopbackServer(Handler handler, LoopbackServerOptions options) :
   if (::bind(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(s.listen_fd, 64) == 0 &&
       ::getsockname(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
     s.port = ntohs(addr.sin_port);
-  s.acceptor = std::thread([&s] { s.accept_loop(); });
+  if (s.port != 0) s.acceptor = std::thread([&s] { s.accept_loop(); });  // else every request is refused
 }
 
 LoopbackServer::~LoopbackServer() { stop(); }
