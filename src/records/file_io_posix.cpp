@@ -44,11 +44,6 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-void sync_directory(const std::filesystem::path& dir) {
-  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());  // durability of the rename; the data is already safe
-}
-
 }  // namespace
 
 FileContents read_whole_file(const std::filesystem::path& path) {
@@ -107,7 +102,8 @@ bool replace_whole_file(const std::filesystem::path& path, std::string_view cont
     ::unlink(temp.c_str());
     return false;
   }
-  sync_directory(dir);
+  // The directory is not flushed: the rename is atomic whether or not it has
+  // reached the disk, so a crash leaves the old file or the new one, whole.
   return true;
 }
 

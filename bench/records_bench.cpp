@@ -1,0 +1,104 @@
+// Save and load of the record file with all 25 groups filled, on a file in a
+// temporary directory. The save includes its flush to disk.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "records/profile.h"
+#include "records/records.h"
+#include "text/codepage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MapWindow : public Window {
+public:
+  Text edit_text(std::string_view name) const override {
+    const auto it = edits.find(std::string(name));
+    return it == edits.end() ? Text{} : it->second;
+  }
+  void set_edit_text(std::string_view name, const Text& text) override { edits[std::string(name)] = text; }
+  bool button_enabled(std::string_view) const override { return true; }
+  void set_button_enabled(std::string_view, bool) override {}
+  bool check_box_ticked(std::string_view) const override { return ticked; }
+  void set_check_box_ticked(std::string_view, bool on) override { ticked = on; }
+  void set_clipboard_text(const Text&) override {}
+  void set_focus(std::string_view) override {}
+  void show_message_box(const Text&, const Text&) override {}
+  void set_status_text(const Text&) override {}
+  int timer_period(std::string_view) const override { return 0; }
+  void set_timer_period(std::string_view, int) override {}
+  void set_window_topmost(bool) override {}
+
+  std::map<std::string, Text, std::less<>> edits;
+  bool ticked = false;
+};
+
+struct Fixture {
+  Fixture() {
+    std::string pattern = (fs::temp_directory_path() / "lanqilu-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir = pattern;
+    file = dir / "信息.ini";
+    const char* keys[] = {"姓名", "身份证", "手机号"};
+    const char* values[] = {"欧阳娜娜", "11010119900101123X", "13800000000"};
+    for (int n = 1; n <= 25; ++n)
+      for (int f = 0; f < 3; ++f)
+        window.set_edit_text("编辑框" + std::to_string(n) + "_" + keys[f], utf8_to_text(values[f]));
+  }
+  ~Fixture() { fs::remove_all(dir); }
+  fs::path dir, file;
+  MapWindow window;
+};
+
+void BM_SaveRecords(benchmark::State& state) {
+  Fixture fx;
+  for (auto _ : state) save_records(fx.window, fx.file);
+  state.counters["file_bytes"] = static_cast<double>(fs::file_size(fx.file));
+}
+BENCHMARK(BM_SaveRecords)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_LoadRecords(benchmark::State& state) {
+  Fixture fx;
+  save_records(fx.window, fx.file);
+  MapWindow target;
+  for (auto _ : state) load_records(target, fx.file);
+}
+BENCHMARK(BM_LoadRecords)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_StoreRememberFlag(benchmark::State& state) {
+  Fixture fx;
+  save_records(fx.window, fx.file);
+  for (auto _ : state) {
+    fx.window.ticked = !fx.window.ticked;
+    store_remember_flag(fx.window, fx.file);
+  }
+}
+BENCHMARK(BM_StoreRememberFlag)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The parse and look-ups alone, without the file system.
+void BM_ProfileParseAndRead75(benchmark::State& state) {
+  Fixture fx;
+  save_records(fx.window, fx.file);
+  std::string contents;
+  {
+    std::FILE* f = std::fopen(fx.file.c_str(), "rb");
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) contents.append(buf, n);
+    std::fclose(f);
+  }
+  const Text section = utf8_to_text("第二十五组"), key = utf8_to_text("手机号");
+  for (auto _ : state) {
+    const ProfileReader reader(contents);
+    for (int i = 0; i < 75; ++i) benchmark::DoNotOptimize(reader.read(section, key));
+  }
+}
+BENCHMARK(BM_ProfileParseAndRead75)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
