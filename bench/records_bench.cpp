@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "records/profile.h"
 #include "records/records.h"
@@ -91,11 +92,13 @@ void BM_ProfileParseAndRead75(benchmark::State& state) {
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) contents.append(buf, n);
     std::fclose(f);
   }
-  const Text section = utf8_to_text("第二十五组"), key = utf8_to_text("手机号");
-  for (auto _ : state) {
-    const ProfileReader reader(contents);
-    for (int i = 0; i < 75; ++i) benchmark::DoNotOptimize(reader.read(section, key));
-  }
+  std::vector<ProfileQuery> queries;
+  for (const char* s : {"第一组", "第二组", "第三组", "第四组", "第五组", "第六组", "第七组", "第八组",
+                        "第九组", "第十组", "第十一组", "第十二组", "第十三组", "第十四组", "第十五组",
+                        "第十六组", "第十七组", "第十八组", "第十九组", "第二十组", "第二十一组",
+                        "第二十二组", "第二十三组", "第二十四组", "第二十五组"})
+    for (const char* k : {"姓名", "身份证", "手机号"}) queries.push_back({utf8_to_text(s), utf8_to_text(k)});
+  for (auto _ : state) benchmark::DoNotOptimize(profile_read_all(contents, queries));
 }
 BENCHMARK(BM_ProfileParseAndRead75)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,8 @@
 #include "records/profile.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -67,34 +69,39 @@ Text value_of(std::string_view raw, std::size_t buffer_size) {
 
 }  // namespace
 
-ProfileReader::ProfileReader(std::string_view contents) {
-  std::vector<Entry>* current = nullptr;  // null outside a section, or in a repeated one
+std::vector<std::optional<Text>> profile_read_all(std::string_view contents,
+                                                  const std::vector<ProfileQuery>& queries,
+                                                  std::size_t buffer_size) {
+  struct Wanted {
+    bool seen = false;  // only the first section of a name counts
+    std::vector<std::pair<std::string, std::size_t>> keys;  // folded key, query index
+  };
+  std::unordered_map<std::string, Wanted> wanted;
+  for (std::size_t i = 0; i < queries.size(); ++i)
+    wanted[fold(trim(queries[i].section))].keys.emplace_back(fold(trim(queries[i].key)), i);
+
+  std::vector<std::optional<Text>> answers(queries.size());
+  Wanted* current = nullptr;  // the section being read, when it is wanted
   for (std::size_t pos = 0; pos < contents.size();) {
     const Line line = line_at(contents, pos);
     pos = line.next;
     const Parsed p = parse_line(contents.substr(line.begin, line.end - line.begin));
     if (p.kind == Kind::section) {
-      auto [it, inserted] = sections_.try_emplace(fold(p.name));
-      current = inserted ? &it->second : nullptr;
+      const auto it = wanted.find(fold(p.name));
+      current = it != wanted.end() && !it->second.seen ? &it->second : nullptr;
+      if (current != nullptr) current->seen = true;
     } else if (p.kind == Kind::key && current != nullptr) {
-      current->push_back({fold(p.name), p.value});
+      const std::string key = fold(p.name);
+      for (const auto& [wanted_key, index] : current->keys)
+        if (wanted_key == key && !answers[index]) answers[index] = value_of(p.value, buffer_size);
     }
   }
-}
-
-std::optional<Text> ProfileReader::read(const Text& section, const Text& key,
-                                        std::size_t buffer_size) const {
-  const auto it = sections_.find(fold(trim(section)));
-  if (it == sections_.end()) return std::nullopt;
-  const std::string folded_key = fold(trim(key));
-  for (const Entry& e : it->second)
-    if (e.folded_key == folded_key) return value_of(e.value, buffer_size);
-  return std::nullopt;
+  return answers;
 }
 
 std::optional<Text> profile_read(std::string_view contents, const Text& section, const Text& key,
                                  std::size_t buffer_size) {
-  return ProfileReader(contents).read(section, key, buffer_size);
+  return profile_read_all(contents, {{section, key}}, buffer_size).front();
 }
 
 Text profile_one_line(const Text& value) {

@@ -25,7 +25,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "text/text.h"
@@ -34,27 +33,21 @@
 // terminating zero.
 inline constexpr std::size_t kProfileBufferSize = 10240;
 
-// One parse of a profile's contents, for many look-ups. It refers to the
-// contents it was made from, which must outlive it.
-class ProfileReader {
-public:
-  explicit ProfileReader(std::string_view contents);
-
-  // The value of key in section, or nothing when the section or the key is
-  // missing. A key present with an empty value gives the empty text.
-  std::optional<Text> read(const Text& section, const Text& key,
-                           std::size_t buffer_size = kProfileBufferSize) const;
-
-private:
-  struct Entry {
-    std::string folded_key;
-    std::string_view value;  // the raw text after '=', unstripped
-  };
-  // Folded section name -> its entries, first section of a name only.
-  std::unordered_map<std::string, std::vector<Entry>> sections_;
+// One key to read: section and key names as the caller spells them.
+struct ProfileQuery {
+  Text section;
+  Text key;
 };
 
-// A single look-up; parses the contents once.
+// Reads all queries in one pass over the contents. Each answer is the value,
+// or nothing when the section or the key is missing; a key present with an
+// empty value gives the empty text. Memory use grows with the queries, not
+// with the file, so any file can be read.
+std::vector<std::optional<Text>> profile_read_all(std::string_view contents,
+                                                  const std::vector<ProfileQuery>& queries,
+                                                  std::size_t buffer_size = kProfileBufferSize);
+
+// A single look-up.
 std::optional<Text> profile_read(std::string_view contents, const Text& section, const Text& key,
                                  std::size_t buffer_size = kProfileBufferSize);
 

@@ -1,7 +1,9 @@
 #include "records/records.h"
 
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "records/file_io.h"
 #include "records/profile.h"
@@ -56,13 +58,23 @@ std::filesystem::path record_file_location() {
   return dir / "信息.ini";
 }
 
-void fill_edit_boxes(Window& window, const ProfileReader& profile) {
+// The 75 group fields in file order: group 1 to 25, then 姓名, 身份证, 手机号.
+std::vector<ProfileQuery> group_queries() {
   const FileNames& names = file_names();
+  std::vector<ProfileQuery> queries;
+  queries.reserve(kGroups * 3 + 1);
   for (int group = 1; group <= kGroups; ++group)
     for (int field = 0; field < 3; ++field)
-      window.set_edit_text(edit_box_name(group, field),
-                           profile.read(names.group_sections[group - 1], names.field_keys[field])
-                               .value_or(Text{}));
+      queries.push_back({names.group_sections[group - 1], names.field_keys[field]});
+  return queries;
+}
+
+// answers[0..74] are the group fields in the order of group_queries().
+void fill_edit_boxes(Window& window, const std::vector<std::optional<Text>>& answers) {
+  std::size_t i = 0;
+  for (int group = 1; group <= kGroups; ++group)
+    for (int field = 0; field < 3; ++field)
+      window.set_edit_text(edit_box_name(group, field), answers[i++].value_or(Text{}));
 }
 
 }  // namespace
@@ -80,7 +92,7 @@ void load_records(Window& window, const std::filesystem::path& file) {
   // One read and one parse for all 75 fields; a file that cannot be read
   // counts as missing, so every box is emptied.
   const FileContents contents = read_whole_file(file);
-  fill_edit_boxes(window, ProfileReader(contents.bytes));
+  fill_edit_boxes(window, profile_read_all(contents.bytes, group_queries()));
 }
 
 void save_records(Window& window, const std::filesystem::path& file) {
@@ -112,9 +124,11 @@ void load_if_remembered(Window& window, const std::filesystem::path& file) {
   const FileNames& names = file_names();
   const FileContents contents = read_whole_file(file);
   // The flag defaults to true when the file, the section or the key is missing.
-  const ProfileReader profile(contents.bytes);
-  if (!is_true_text(profile.read(names.config_section, names.remember_key).value_or(names.true_text)))
-    return;
+  // One pass reads the flag and the groups it may ask for.
+  std::vector<ProfileQuery> queries = group_queries();
+  queries.push_back({names.config_section, names.remember_key});
+  const std::vector<std::optional<Text>> answers = profile_read_all(contents.bytes, queries);
+  if (!is_true_text(answers.back().value_or(names.true_text))) return;
   window.set_check_box_ticked(kRememberBox, true);  // not a click: nothing is written
-  fill_edit_boxes(window, profile);
+  fill_edit_boxes(window, answers);
 }

@@ -85,6 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"no case folding inside a GBK character", g("[乤]\r\nk=v\r\n"), "丄", "k",
                  std::nullopt}));
 
+TEST(ProfileRead, ManyKeysInOnePassGiveWhatSingleReadsGive) {
+  const std::vector<ProfileQuery> queries = {
+      {g("第一组"), g("姓名")}, {g("第二组"), g("姓名")}, {g("第一组"), g("手机号")},
+      {g("第三组"), g("姓名")}, {g("配置"), g("记住配置")}, {g("第一组"), g("身份证")},
+      {g("第二组"), g("身份证")}};
+  const auto answers = profile_read_all(kWindowsFile, queries);
+  ASSERT_EQ(answers.size(), queries.size());
+  for (std::size_t i = 0; i < queries.size(); ++i)
+    EXPECT_EQ(answers[i], profile_read(kWindowsFile, queries[i].section, queries[i].key)) << i;
+}
+
 TEST(ProfileRead, CutsValuesToTheBufferLessOne) {
   for (const std::size_t length : {10238u, 10239u, 10240u, 20000u}) {
     const Text value(length, '7');
@@ -158,9 +169,8 @@ TEST(ProfileWrite, AValueWithLineBreaksCannotMakeALineOfItsOwn) {
   };
   for (const Text& value : crafted) {
     const std::string file = profile_write(g("[第一组]\r\n姓名=a\r\n"), g("第一组"), g("姓名"), value);
-    const ProfileReader profile(file);
-    EXPECT_FALSE(profile.read(g("第二组"), g("姓名")).has_value()) << file;
-    const Text stored = profile.read(g("第一组"), g("姓名")).value_or("");
+    EXPECT_FALSE(profile_read(file, g("第二组"), g("姓名")).has_value()) << file;
+    const Text stored = profile_read(file, g("第一组"), g("姓名")).value_or("");
     EXPECT_EQ(stored.find_first_of("\r\n"), Text::npos);
     EXPECT_NE(stored.find(g("[第二组]")), Text::npos);  // the text is kept, on one line
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 2) << file;

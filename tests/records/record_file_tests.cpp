@@ -316,6 +316,29 @@ TEST_F(RecordFileTest, A100MegabyteFileLoadsAndIsReplacedBySave) {
   expect_all_empty_but({{box(5, 2), "13500000000"}});
 }
 
+TEST_F(RecordFileTest, A100MegabyteFileOfShortLinesLoadsAndTakesTheFlag) {
+  // Millions of sections and keys, the groups' sections among them, repeated.
+  std::string block;
+  for (int i = 0; block.size() < (1 << 20); ++i)
+    block += "[s" + std::to_string(i) + "]\r\nk" + std::to_string(i) + "=v\r\n" +
+             g(i % 1000 == 0 ? "[第二组]\r\n姓名=李四\r\n" : "");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << g("[第一组]\r\n姓名=张三\r\n");
+    for (int i = 0; i < 100; ++i) out << block;
+  }
+  fill_all();
+  load_records(window, file);
+  expect_all_empty_but({{box(1, 0), g("张三")}, {box(2, 0), g("李四")}});
+
+  window.set_check_box_ticked(kRememberBox, false);
+  store_remember_flag(window, file);
+  FakeWindow restart;
+  load_if_remembered(restart, file);
+  EXPECT_FALSE(restart.check_box_ticked(kRememberBox));
+  EXPECT_GT(fs::file_size(file), 100u << 20);
+}
+
 // --- the remembered flag ---------------------------------------------------------
 
 struct StartCase {
