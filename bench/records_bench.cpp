@@ -1,5 +1,7 @@
 // Save and load of the record file with all 25 groups filled, on a file in a
-// temporary directory. The save includes its flush to disk.
+// temporary directory. A save includes its flush to disk, which the disk
+// decides; the /dev/shm runs (memory, where the flush costs nothing) show the
+// program's own share.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -39,9 +41,15 @@ public:
   bool ticked = false;
 };
 
+// Where the temporary directory goes: 0 the system's temporary directory, 1 /dev/shm.
+fs::path base_directory(int where) {
+  if (where == 1 && fs::is_directory("/dev/shm")) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 struct Fixture {
-  Fixture() {
-    std::string pattern = (fs::temp_directory_path() / "lanqilu-bench-XXXXXX").string();
+  explicit Fixture(int where) {
+    std::string pattern = (base_directory(where) / "lanqilu-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     dir = pattern;
     file = dir / "信息.ini";
@@ -57,33 +65,33 @@ struct Fixture {
 };
 
 void BM_SaveRecords(benchmark::State& state) {
-  Fixture fx;
+  Fixture fx(static_cast<int>(state.range(0)));
   for (auto _ : state) save_records(fx.window, fx.file);
   state.counters["file_bytes"] = static_cast<double>(fs::file_size(fx.file));
 }
-BENCHMARK(BM_SaveRecords)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveRecords)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_LoadRecords(benchmark::State& state) {
-  Fixture fx;
+  Fixture fx(static_cast<int>(state.range(0)));
   save_records(fx.window, fx.file);
   MapWindow target;
   for (auto _ : state) load_records(target, fx.file);
 }
-BENCHMARK(BM_LoadRecords)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadRecords)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_StoreRememberFlag(benchmark::State& state) {
-  Fixture fx;
+  Fixture fx(static_cast<int>(state.range(0)));
   save_records(fx.window, fx.file);
   for (auto _ : state) {
     fx.window.ticked = !fx.window.ticked;
     store_remember_flag(fx.window, fx.file);
   }
 }
-BENCHMARK(BM_StoreRememberFlag)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreRememberFlag)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The parse and look-ups alone, without the file system.
 void BM_ProfileParseAndRead75(benchmark::State& state) {
-  Fixture fx;
+  Fixture fx(static_cast<int>(state.range(0)));
   save_records(fx.window, fx.file);
   std::string contents;
   {
@@ -100,7 +108,7 @@ void BM_ProfileParseAndRead75(benchmark::State& state) {
     for (const char* k : {"姓名", "身份证", "手机号"}) queries.push_back({utf8_to_text(s), utf8_to_text(k)});
   for (auto _ : state) benchmark::DoNotOptimize(profile_read_all(contents, queries));
 }
-BENCHMARK(BM_ProfileParseAndRead75)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProfileParseAndRead75)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
