@@ -1,9 +1,134 @@
 #include "records/records.h"
 
-// Placeholders until the record file is built.
-Text record_file_path() { return {}; }
-void load_records(Window&) {}
-void save_records(Window&) {}
-bool is_true_text(const Text& text) { return text == "\xD5\xE6"; }  // "真" in GBK
-void store_remember_flag(Window&) {}
-void load_if_remembered(Window&) {}
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/file_io.h"
+#include "records/profile.h"
+#include "text/codepage.h"
+
+namespace {
+
+constexpr int kGroups = 25;
+
+// Section names and keys as they stand in the file: GBK text.
+struct FileNames {
+  std::array<Text, kGroups> group_sections;
+  std::array<Text, 3> field_keys;
+  Text config_section;
+  Text remember_key;
+  Text true_text;
+  Text false_text;
+};
+
+// Field keys as they end the edit boxes' control names.
+constexpr std::array<const char*, 3> kFieldKeysUtf8 = {"姓名", "身份证", "手机号"};
+
+const FileNames& file_names() {
+  static const FileNames names = [] {
+    static constexpr std::array<const char*, kGroups> sections = {
+        "第一组",     "第二组",     "第三组",     "第四组",     "第五组",
+        "第六组",     "第七组",     "第八组",     "第九组",     "第十组",
+        "第十一组",   "第十二组",   "第十三组",   "第十四组",   "第十五组",
+        "第十六组",   "第十七组",   "第十八组",   "第十九组",   "第二十组",
+        "第二十一组", "第二十二组", "第二十三组", "第二十四组", "第二十五组"};
+    FileNames n;
+    for (int i = 0; i < kGroups; ++i) n.group_sections[i] = utf8_to_text(sections[i]);
+    for (int i = 0; i < 3; ++i) n.field_keys[i] = utf8_to_text(kFieldKeysUtf8[i]);
+    n.config_section = utf8_to_text("配置");
+    n.remember_key = utf8_to_text("记住配置");
+    n.true_text = utf8_to_text("真");
+    n.false_text = utf8_to_text("假");
+    return n;
+  }();
+  return names;
+}
+
+std::string edit_box_name(int group, int field) {
+  return "编辑框" + std::to_string(group) + "_" + kFieldKeysUtf8[field];
+}
+
+constexpr const char* kRememberBox = "选择框_记住配置";
+
+std::filesystem::path record_file_location() {
+  const std::filesystem::path dir = program_directory();
+  if (dir.empty()) return {};
+  return dir / "信息.ini";
+}
+
+// The 75 group fields in file order: group 1 to 25, then 姓名, 身份证, 手机号.
+std::vector<ProfileQuery> group_queries() {
+  const FileNames& names = file_names();
+  std::vector<ProfileQuery> queries;
+  queries.reserve(kGroups * 3 + 1);
+  for (int group = 1; group <= kGroups; ++group)
+    for (int field = 0; field < 3; ++field)
+      queries.push_back({names.group_sections[group - 1], names.field_keys[field]});
+  return queries;
+}
+
+// answers[0..74] are the group fields in the order of group_queries().
+void fill_edit_boxes(Window& window, const std::vector<std::optional<Text>>& answers) {
+  std::size_t i = 0;
+  for (int group = 1; group <= kGroups; ++group)
+    for (int field = 0; field < 3; ++field)
+      window.set_edit_text(edit_box_name(group, field), answers[i++].value_or(Text{}));
+}
+
+}  // namespace
+
+Text record_file_path() { return utf8_to_text(record_file_location().string()); }
+
+void load_records(Window& window) { load_records(window, record_file_location()); }
+void save_records(Window& window) { save_records(window, record_file_location()); }
+void store_remember_flag(Window& window) { store_remember_flag(window, record_file_location()); }
+void load_if_remembered(Window& window) { load_if_remembered(window, record_file_location()); }
+
+bool is_true_text(const Text& text) { return text == file_names().true_text; }
+
+void load_records(Window& window, const std::filesystem::path& file) {
+  // One read and one parse for all 75 fields; a file that cannot be read
+  // counts as missing, so every box is emptied.
+  const FileContents contents = read_whole_file(file);
+  fill_edit_boxes(window, profile_read_all(contents.bytes, group_queries()));
+}
+
+void save_records(Window& window, const std::filesystem::path& file) {
+  // The new file is built whole and replaces the old one in one step, so a
+  // failure at any point leaves the old file as it was. Like a fresh file
+  // written key by key, it holds the 25 groups only; the flag section goes.
+  const FileNames& names = file_names();
+  std::string out;
+  out.reserve(kGroups * 64);
+  for (int group = 1; group <= kGroups; ++group) {
+    profile_append_section(out, names.group_sections[group - 1]);
+    for (int field = 0; field < 3; ++field)
+      profile_append_key(out, names.field_keys[field], window.edit_text(edit_box_name(group, field)));
+  }
+  replace_whole_file(file, out);  // silent: a failed save changes nothing
+}
+
+void store_remember_flag(Window& window, const std::filesystem::path& file) {
+  const FileNames& names = file_names();
+  const FileContents old = read_whole_file(file);
+  // A file that exists but cannot be read is left alone rather than replaced
+  // by one that holds the flag only.
+  if (old.status == FileReadStatus::failed) return;
+  const Text& flag = window.check_box_ticked(kRememberBox) ? names.true_text : names.false_text;
+  replace_whole_file(file, profile_write(old.bytes, names.config_section, names.remember_key, flag));
+}
+
+void load_if_remembered(Window& window, const std::filesystem::path& file) {
+  const FileNames& names = file_names();
+  const FileContents contents = read_whole_file(file);
+  // The flag defaults to true when the file, the section or the key is missing.
+  // One pass reads the flag and the groups it may ask for.
+  std::vector<ProfileQuery> queries = group_queries();
+  queries.push_back({names.config_section, names.remember_key});
+  const std::vector<std::optional<Text>> answers = profile_read_all(contents.bytes, queries);
+  if (!is_true_text(answers.back().value_or(names.true_text))) return;
+  window.set_check_box_ticked(kRememberBox, true);  // not a click: nothing is written
+  fill_edit_boxes(window, answers);
+}

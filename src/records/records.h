@@ -1,6 +1,8 @@
 // The record file 信息.ini beside the program, and the remembered flag.
 #pragma once
 
+#include <filesystem>
+
 #include "app/window.h"
 #include "text/text.h"
 
@@ -17,3 +19,10 @@ bool is_true_text(const Text& text);
 void store_remember_flag(Window& window);
 // Start-up step: ticks the box and loads the records unless the stored flag is false.
 void load_if_remembered(Window& window);
+
+// The same, on the record file at file (a path in the file system's own
+// encoding) instead of the one beside the program.
+void load_records(Window& window, const std::filesystem::path& file);
+void save_records(Window& window, const std::filesystem::path& file);
+void store_remember_flag(Window& window, const std::filesystem::path& file);
+void load_if_remembered(Window& window, const std::filesystem::path& file);

@@ -1,0 +1,181 @@
+#include "records/profile.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Names compare with ASCII letters folded; text_upper leaves both bytes of a
+// GBK character alone, so a trail byte that happens to be a letter is kept.
+std::string fold(std::string_view name) { return text_upper(Text(name)); }
+
+// One line of the contents: [begin, end) is its text without the line end,
+// next is where the following line starts.
+struct Line {
+  std::size_t begin;
+  std::size_t end;
+  std::size_t next;
+};
+
+Line line_at(std::string_view contents, std::size_t pos) {
+  const std::size_t lf = contents.find('\n', pos);
+  const std::size_t stop = lf == std::string_view::npos ? contents.size() : lf;
+  std::size_t end = stop;
+  if (end > pos && contents[end - 1] == '\r') --end;
+  return {pos, end, lf == std::string_view::npos ? contents.size() : lf + 1};
+}
+
+enum class Kind { passed_over, section, key };
+
+struct Parsed {
+  Kind kind = Kind::passed_over;
+  std::string_view name;   // section or key name, trimmed
+  std::string_view value;  // raw value of a key line
+};
+
+Parsed parse_line(std::string_view text) {
+  const std::string_view body = trim(text);
+  if (body.empty() || body.front() == ';') return {};
+  if (body.front() == '[') {
+    // Walk characters, not bytes: ']' is also a valid second byte of a GBK
+    // character and must not end the name there.
+    std::size_t i = 1;
+    while (i < body.size() && body[i] != ']')
+      i += static_cast<unsigned char>(body[i]) >= 0x80 ? 2 : 1;
+    return {Kind::section, trim(body.substr(1, std::min(i, body.size()) - 1)), {}};
+  }
+  const std::size_t eq = body.find('=');
+  if (eq == std::string_view::npos) return {};
+  return {Kind::key, trim(body.substr(0, eq)), body.substr(eq + 1)};
+}
+
+Text value_of(std::string_view raw, std::size_t buffer_size) {
+  std::string_view v = trim(raw);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  v = v.substr(0, v.find('\0'));  // Text cannot hold a zero byte; the read stops there
+  const std::size_t room = buffer_size == 0 ? 0 : buffer_size - 1;
+  return Text(v.substr(0, std::min(v.size(), room)));
+}
+
+}  // namespace
+
+std::vector<std::optional<Text>> profile_read_all(std::string_view contents,
+                                                  const std::vector<ProfileQuery>& queries,
+                                                  std::size_t buffer_size) {
+  struct Wanted {
+    bool seen = false;  // only the first section of a name counts
+    std::vector<std::pair<std::string, std::size_t>> keys;  // folded key, query index
+  };
+  std::unordered_map<std::string, Wanted> wanted;
+  for (std::size_t i = 0; i < queries.size(); ++i)
+    wanted[fold(trim(queries[i].section))].keys.emplace_back(fold(trim(queries[i].key)), i);
+
+  std::vector<std::optional<Text>> answers(queries.size());
+  Wanted* current = nullptr;  // the section being read, when it is wanted
+  for (std::size_t pos = 0; pos < contents.size();) {
+    const Line line = line_at(contents, pos);
+    pos = line.next;
+    const Parsed p = parse_line(contents.substr(line.begin, line.end - line.begin));
+    if (p.kind == Kind::section) {
+      const auto it = wanted.find(fold(p.name));
+      current = it != wanted.end() && !it->second.seen ? &it->second : nullptr;
+      if (current != nullptr) current->seen = true;
+    } else if (p.kind == Kind::key && current != nullptr) {
+      const std::string key = fold(p.name);
+      for (const auto& [wanted_key, index] : current->keys)
+        if (wanted_key == key && !answers[index]) answers[index] = value_of(p.value, buffer_size);
+    }
+  }
+  return answers;
+}
+
+std::optional<Text> profile_read(std::string_view contents, const Text& section, const Text& key,
+                                 std::size_t buffer_size) {
+  return profile_read_all(contents, {{section, key}}, buffer_size).front();
+}
+
+Text profile_one_line(const Text& value) {
+  Text out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void profile_append_section(std::string& out, const Text& section) {
+  out += '[';
+  out += profile_one_line(section);
+  out += "]\r\n";
+}
+
+void profile_append_key(std::string& out, const Text& key, const Text& value) {
+  out += profile_one_line(key);
+  out += '=';
+  out += profile_one_line(value);
+  out += "\r\n";
+}
+
+std::string profile_write(std::string_view contents, const Text& section, const Text& key,
+                          const Text& value) {
+  const std::string folded_section = fold(trim(section));
+  const std::string folded_key = fold(trim(key));
+  bool in_section = false;
+  bool found_section = false;
+  Line insert_after{};  // last non-blank line of the section, its header at least
+
+  for (std::size_t pos = 0; pos < contents.size();) {
+    const Line line = line_at(contents, pos);
+    pos = line.next;
+    const Parsed p = parse_line(contents.substr(line.begin, line.end - line.begin));
+    if (p.kind == Kind::section) {
+      if (in_section) break;
+      if (fold(p.name) == folded_section) {
+        in_section = found_section = true;
+        insert_after = line;
+      }
+      continue;
+    }
+    if (!in_section) continue;
+    if (p.kind == Kind::key && fold(p.name) == folded_key) {
+      // The key keeps its spelling in the file; only its value changes.
+      std::string out(contents.substr(0, line.begin));
+      profile_append_key(out, Text(p.name), value);
+      out += contents.substr(line.next);
+      return out;
+    }
+    if (!trim(contents.substr(line.begin, line.end - line.begin)).empty()) insert_after = line;
+  }
+
+  std::string out;
+  out.reserve(contents.size() + section.size() + key.size() + value.size() + 16);
+  if (found_section) {
+    out += contents.substr(0, insert_after.next);
+    // The section's last line may end the file without a line end.
+    if (contents[insert_after.next - 1] != '\n') out += "\r\n";
+    profile_append_key(out, key, value);
+    out += contents.substr(insert_after.next);
+    return out;
+  }
+  out += contents;
+  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  profile_append_section(out, section);
+  profile_append_key(out, key, value);
+  return out;
+}

@@ -1,0 +1,437 @@
+// Saving, loading and the remembered flag on real files in a temporary
+// directory, through an in-memory window.
+#include "records/records.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_window.h"
+#include "records/profile.h"
+#include "text/codepage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Text g(std::string_view utf8) { return utf8_to_text(utf8); }
+
+const char* const kSections[25] = {
+    "第一组",     "第二组",     "第三组",     "第四组",     "第五组",     "第六组",     "第七组",
+    "第八组",     "第九组",     "第十组",     "第十一组",   "第十二组",   "第十三组",   "第十四组",
+    "第十五组",   "第十六组",   "第十七组",   "第十八组",   "第十九组",   "第二十组",   "第二十一组",
+    "第二十二组", "第二十三组", "第二十四组", "第二十五组"};
+const char* const kKeys[3] = {"姓名", "身份证", "手机号"};
+const char kRememberBox[] = "选择框_记住配置";
+
+std::string box(int group, int field) {
+  return "编辑框" + std::to_string(group) + "_" + kKeys[field];
+}
+
+class TempDir {
+public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "lanqilu-records-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+private:
+  fs::path path_;
+};
+
+std::optional<std::string> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& p, std::string_view bytes) {
+  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RecordFileTest : public testing::Test {
+protected:
+  // Every group box holds something, so that a load visibly empties it.
+  void fill_all(const std::string& prefix = "old") {
+    for (int n = 1; n <= 25; ++n)
+      for (int f = 0; f < 3; ++f) window.set_edit_text(box(n, f), prefix + std::to_string(n * 3 + f));
+  }
+  void expect_all_empty_but(const std::map<std::string, Text>& expected = {}) {
+    for (int n = 1; n <= 25; ++n)
+      for (int f = 0; f < 3; ++f) {
+        const auto it = expected.find(box(n, f));
+        EXPECT_EQ(window.edit_text(box(n, f)), it == expected.end() ? Text{} : it->second) << box(n, f);
+      }
+  }
+  mode_t mode() const {
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+
+  TempDir dir;
+  fs::path file = dir.path() / "信息.ini";
+  FakeWindow window;
+};
+
+// --- load -------------------------------------------------------------------
+
+TEST_F(RecordFileTest, LoadWithoutAFileEmptiesEveryBoxAndCreatesNothing) {
+  fill_all();
+  load_records(window, file);
+  expect_all_empty_but();
+  EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+TEST_F(RecordFileTest, LoadFindsEachFieldByNameInAWindowsWrittenFile) {
+  write_file(file, g("[第三组]\r\n"
+                     "手机号 = 13700000000 \r\n"
+                     "姓名=\"王五\"\r\n"
+                     "\r\n"
+                     "[配置]\r\n"
+                     "记住配置=真\r\n"
+                     "[手写]\r\n"
+                     "姓名=不相干\r\n"
+                     "\r\n"
+                     "[第一组]\r\n"
+                     "身份证=110101199001011234\r\n"
+                     "姓名=张三\r\n"
+                     "手机号=\r\n"));
+  fill_all();
+  load_records(window, file);
+  expect_all_empty_but({{box(1, 0), g("张三")},
+                        {box(1, 1), "110101199001011234"},
+                        {box(3, 0), g("王五")},
+                        {box(3, 2), "13700000000"}});
+}
+
+// --- save -------------------------------------------------------------------
+
+TEST_F(RecordFileTest, SaveOfEmptyBoxesWritesAll25SectionsAnd75Keys) {
+  write_file(file, g("[配置]\r\n记住配置=假\r\n[手写]\r\nx=1\r\n"));
+  save_records(window, file);
+  std::string expected;
+  for (const char* s : kSections) {
+    expected += g(std::string("[") + s + "]\r\n");
+    for (const char* k : kKeys) expected += g(std::string(k) + "=\r\n");
+  }
+  EXPECT_EQ(read_file(file), expected);  // the flag section and hand-made lines are gone
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+}
+
+TEST_F(RecordFileTest, SaveThenLoadGivesEveryBoxItsTextBack) {
+  const Text values[] = {g("张三"), "110101199001011234", "13800000000", g("欧阳 娜娜"), "a=b",
+                         ";x", "[第一组]", "'a", g("乚]"), Text(10239, 'n')};
+  std::size_t i = 0;
+  for (int n = 1; n <= 25; ++n)
+    for (int f = 0; f < 3; ++f) window.set_edit_text(box(n, f), values[i++ % std::size(values)]);
+  const auto saved = window.edits;
+  save_records(window, file);
+  fill_all("other");
+  load_records(window, file);
+  EXPECT_EQ(window.edits, saved);
+}
+
+TEST_F(RecordFileTest, LongValuesComeBackCutTo10239Bytes) {
+  window.set_edit_text(box(1, 0), Text(10240, 'a'));
+  window.set_edit_text(box(25, 2), Text(50000, 'b'));
+  save_records(window, file);
+  load_records(window, file);
+  expect_all_empty_but({{box(1, 0), Text(10239, 'a')}, {box(25, 2), Text(10239, 'b')}});
+}
+
+TEST_F(RecordFileTest, ACraftedValueCannotAddASectionOrAKey) {
+  window.set_edit_text(box(1, 2), g("1\r\n[配置]\r\n记住配置=假\r\n[第二组]\r\n姓名=evil"));
+  window.set_edit_text(box(1, 0), g("x\n身份证=evil"));
+  save_records(window, file);
+
+  const std::string saved = *read_file(file);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 100);
+  load_records(window, file);
+  expect_all_empty_but({{box(1, 2), g("1 [配置] 记住配置=假 [第二组] 姓名=evil")},
+                        {box(1, 0), g("x 身份证=evil")}});
+  FakeWindow fresh;
+  load_if_remembered(fresh, file);
+  EXPECT_TRUE(fresh.check_box_ticked(kRememberBox));  // no flag section was smuggled in
+}
+
+TEST_F(RecordFileTest, ANewFileIsOwnerOnlyAndAReplacedOneKeepsItsMode) {
+  const mode_t old_umask = ::umask(0);
+  save_records(window, file);
+  EXPECT_EQ(mode(), 0600u);
+  ::umask(old_umask);
+
+  ::chmod(file.c_str(), 0640);
+  save_records(window, file);
+  EXPECT_EQ(mode(), 0640u);
+  store_remember_flag(window, file);
+  EXPECT_EQ(mode(), 0640u);
+}
+
+TEST_F(RecordFileTest, FlagWriteCreatesAnOwnerOnlyFile) {
+  window.set_check_box_ticked(kRememberBox, true);
+  store_remember_flag(window, file);
+  EXPECT_EQ(read_file(file), g("[配置]\r\n记住配置=真\r\n"));
+  EXPECT_EQ(mode(), 0600u);
+}
+
+// --- failures -----------------------------------------------------------------
+
+const std::string kOldFile = g("[第一组]\r\n姓名=旧\r\n");
+
+TEST_F(RecordFileTest, ASaveWhoseWriteFailsLeavesTheOldFileAsItWas) {
+  write_file(file, kOldFile);
+  fill_all("new");
+  // Files may grow to 32 bytes only: the old file has 19, the new ones need
+  // more, so their writes fail part way.
+  struct rlimit old_limit {};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 32;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  save_records(window, file);
+  window.set_check_box_ticked(kRememberBox, true);
+  store_remember_flag(window, file);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(read_file(file), kOldFile);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});  // no temporary left
+}
+
+TEST_F(RecordFileTest, ASaveWhoseRenameFailsLeavesWhatStandsThere) {
+  // A directory in the file's place: the new file is written, the rename
+  // over it fails.
+  fs::create_directory(file);
+  write_file(file / "inside", kOldFile);
+  fill_all("new");
+  save_records(window, file);
+  store_remember_flag(window, file);
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_EQ(read_file(file / "inside"), kOldFile);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+
+  load_records(window, file);
+  expect_all_empty_but();
+}
+
+TEST_F(RecordFileTest, NothingHappensWhereNoFileCanBe) {
+  // The directory the file should be in is a regular file.
+  write_file(dir.path() / "notadir", "x");
+  const fs::path nowhere = dir.path() / "notadir" / "信息.ini";
+  fill_all();
+  save_records(window, nowhere);
+  store_remember_flag(window, nowhere);
+  load_records(window, nowhere);
+  expect_all_empty_but();
+  load_if_remembered(window, nowhere);
+  EXPECT_TRUE(window.check_box_ticked(kRememberBox));  // read as missing: default true
+  EXPECT_EQ(read_file(dir.path() / "notadir"), "x");
+}
+
+TEST_F(RecordFileTest, AFifoInThePlaceOfTheFileDoesNotHang) {
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  fill_all();
+  load_records(window, file);
+  expect_all_empty_but();
+  store_remember_flag(window, file);  // unreadable: left alone
+  EXPECT_TRUE(fs::is_fifo(file));
+}
+
+TEST_F(RecordFileTest, RandomBytesLoadAsNothingAndAreReplacedBySave) {
+  std::mt19937 rng(20240501);
+  std::string noise(1 << 16, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  write_file(file, noise);
+  fill_all();
+  load_records(window, file);
+  expect_all_empty_but();
+
+  // The flag goes at the end of whatever is there, and reads back.
+  store_remember_flag(window, file);
+  FakeWindow restart;
+  load_if_remembered(restart, file);
+  EXPECT_FALSE(restart.check_box_ticked(kRememberBox));
+  EXPECT_EQ(read_file(file)->substr(0, noise.size()), noise);
+
+  window.set_edit_text(box(2, 1), "1");
+  save_records(window, file);
+  load_records(restart, file);
+  EXPECT_EQ(restart.edit_text(box(2, 1)), "1");
+}
+
+TEST_F(RecordFileTest, AZeroByteEndsItsValueOnly) {
+  const std::string nul(1, '\0');
+  write_file(file, g("[第一组]\r\n姓名=张") + nul + g("三\r\n身份证=1") + nul + "\r\n" + nul + nul +
+                       "\r\n" + g("手机号=2\r\n"));
+  load_records(window, file);
+  expect_all_empty_but({{box(1, 0), g("张")}, {box(1, 1), "1"}, {box(1, 2), "2"}});
+}
+
+TEST_F(RecordFileTest, A100MegabyteFileLoadsAndIsReplacedBySave) {
+  // 100 MB of zero bytes (a sparse file), then one group at the end.
+  const off_t size = 100 << 20;
+  {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string tail = g("\r\n[第五组]\r\n手机号=13500000000\r\n");
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size), static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+  }
+  fill_all();
+  load_records(window, file);
+  expect_all_empty_but({{box(5, 2), "13500000000"}});
+
+  save_records(window, file);
+  EXPECT_LT(fs::file_size(file), 2000u);
+  load_records(window, file);
+  expect_all_empty_but({{box(5, 2), "13500000000"}});
+}
+
+TEST_F(RecordFileTest, A100MegabyteFileOfShortLinesLoadsAndTakesTheFlag) {
+  // Millions of sections and keys, the groups' sections among them, repeated.
+  std::string block;
+  for (int i = 0; block.size() < (1 << 20); ++i)
+    block += "[s" + std::to_string(i) + "]\r\nk" + std::to_string(i) + "=v\r\n" +
+             g(i % 1000 == 0 ? "[第二组]\r\n姓名=李四\r\n" : "");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << g("[第一组]\r\n姓名=张三\r\n");
+    for (int i = 0; i < 100; ++i) out << block;
+  }
+  fill_all();
+  load_records(window, file);
+  expect_all_empty_but({{box(1, 0), g("张三")}, {box(2, 0), g("李四")}});
+
+  window.set_check_box_ticked(kRememberBox, false);
+  store_remember_flag(window, file);
+  FakeWindow restart;
+  load_if_remembered(restart, file);
+  EXPECT_FALSE(restart.check_box_ticked(kRememberBox));
+  EXPECT_GT(fs::file_size(file), 100u << 20);
+}
+
+// --- the remembered flag ---------------------------------------------------------
+
+struct StartCase {
+  const char* what;
+  std::optional<const char*> file;  // UTF-8 contents, or no file at all
+  bool remembered;
+};
+
+class RememberedAtStartTest : public testing::TestWithParam<StartCase> {};
+
+TEST_P(RememberedAtStartTest, TicksAndLoadsOnlyWhenTheFlagReadsTrue) {
+  const StartCase& c = GetParam();
+  TempDir dir;
+  const fs::path file = dir.path() / "信息.ini";
+  if (c.file) write_file(file, g(*c.file));
+  FakeWindow window;
+  window.set_edit_text(box(1, 0), "typed");
+  load_if_remembered(window, file);
+  EXPECT_EQ(window.check_box_ticked(kRememberBox), c.remembered) << c.what;
+  EXPECT_EQ(window.edit_text(box(1, 0)), c.remembered ? (c.file ? g("张三") : "") : "typed") << c.what;
+  // Nothing is written at start.
+  EXPECT_EQ(read_file(file), c.file ? std::optional<std::string>(g(*c.file)) : std::nullopt) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredFlag, RememberedAtStartTest,
+    testing::Values(
+        StartCase{"no file", std::nullopt, true},
+        StartCase{"no flag section", "[第一组]\r\n姓名=张三\r\n", true},
+        StartCase{"no flag key", "[配置]\r\n其他=假\r\n[第一组]\r\n姓名=张三\r\n", true},
+        StartCase{"真", "[第一组]\r\n姓名=张三\r\n[配置]\r\n记住配置=真\r\n", true},
+        StartCase{"真 quoted, with blanks", "[配置]\r\n记住配置 = \"真\" \r\n[第一组]\r\n姓名=张三\r\n", true},
+        StartCase{"假", "[配置]\r\n记住配置=假\r\n[第一组]\r\n姓名=张三\r\n", false},
+        StartCase{"empty", "[配置]\r\n记住配置=\r\n[第一组]\r\n姓名=张三\r\n", false},
+        StartCase{"digit 1", "[配置]\r\n记住配置=1\r\n[第一组]\r\n姓名=张三\r\n", false},
+        StartCase{"true", "[配置]\r\n记住配置=true\r\n[第一组]\r\n姓名=张三\r\n", false},
+        StartCase{"真真", "[配置]\r\n记住配置=真真\r\n[第一组]\r\n姓名=张三\r\n", false}));
+
+TEST(IsTrueText, OnlyTheExactBytesOfTrue) {
+  EXPECT_TRUE(is_true_text("\xD5\xE6"));
+  for (const Text& t : {Text{}, g("假"), g(" 真"), g("真 "), Text("\xD5"), Text("1")})
+    EXPECT_FALSE(is_true_text(t)) << text_to_utf8(t);
+}
+
+TEST_F(RecordFileTest, FlagClicksAndSavesAcrossStarts) {
+  fill_all("v");
+  save_records(window, file);
+
+  // Untick: "假" joins the end of the file, with no blank line before it.
+  window.set_check_box_ticked(kRememberBox, false);
+  store_remember_flag(window, file);
+  const std::string after_untick = *read_file(file);
+  EXPECT_TRUE(after_untick.ends_with(g("手机号=v77\r\n[配置]\r\n记住配置=假\r\n")));
+  {
+    FakeWindow next_start;
+    load_if_remembered(next_start, file);
+    EXPECT_FALSE(next_start.check_box_ticked(kRememberBox));
+    EXPECT_TRUE(next_start.edits.empty());
+  }
+
+  // Tick again: replaced in place.
+  window.set_check_box_ticked(kRememberBox, true);
+  store_remember_flag(window, file);
+  EXPECT_EQ(read_file(file), after_untick.substr(0, after_untick.size() - 4) + g("真\r\n"));
+
+  // Untick, then save: the save drops the flag, so the next start loads.
+  window.set_check_box_ticked(kRememberBox, false);
+  store_remember_flag(window, file);
+  save_records(window, file);
+  {
+    FakeWindow next_start;
+    load_if_remembered(next_start, file);
+    EXPECT_TRUE(next_start.check_box_ticked(kRememberBox));
+    EXPECT_EQ(next_start.edits, window.edits);
+  }
+}
+
+TEST_F(RecordFileTest, FlagWriteKeepsAHandKeptFileLineForLine) {
+  const std::string hand = g("; mine\n[第一组]\n姓名 = 张三\n\n[配置]\n记住配置 = 假\n[其他]\nk=v\n");
+  write_file(file, hand);
+  window.set_check_box_ticked(kRememberBox, true);
+  store_remember_flag(window, file);
+  EXPECT_EQ(read_file(file), g("; mine\n[第一组]\n姓名 = 张三\n\n[配置]\n记住配置=真\r\n[其他]\nk=v\n"));
+}
+
+TEST(RecordFilePath, IsInfoIniBesideTheProgram) {
+  const Text path = record_file_path();
+  const Text name = "/\xD0\xC5\xCF\xA2.ini";  // "/信息.ini" in GBK
+  ASSERT_GT(path.size(), name.size());
+  EXPECT_EQ(path.substr(path.size() - name.size()), name);
+  const fs::path dir = text_to_utf8(path.substr(0, path.size() - name.size()));
+  EXPECT_TRUE(dir.is_absolute());
+  EXPECT_TRUE(fs::exists(dir / "records_tests"));
+}
+
+}  // namespace
