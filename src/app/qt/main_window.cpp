@@ -279,15 +279,22 @@ void MainWindow::show_centred() {
     move(s.x() + (s.width() - outer_width_) / 2, s.y() + (s.height() - outer_height_) / 2);
   }
   show();
-  if (pending_focus_ != nullptr) {
-    pending_focus_->setFocus(Qt::OtherFocusReason);
-    pending_focus_ = nullptr;
-  }
 }
 
 bool MainWindow::event(QEvent* e) {
   const bool done = QWidget::event(e);
   if (e->type() == QEvent::Show || e->type() == QEvent::Move) fit_outer_size();
+  if (e->type() == QEvent::WindowActivate && pending_focus_ != nullptr) {
+    // Qt hands the first focus out after this event, and passes over a box
+    // on a page that is not in front; so the chosen box takes it right after.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (pending_focus_ != nullptr) pending_focus_->setFocus(Qt::OtherFocusReason);
+          pending_focus_ = nullptr;
+        },
+        Qt::QueuedConnection);
+  }
   return done;
 }
 
@@ -346,13 +353,10 @@ void MainWindow::set_clipboard_text(const Text& text) {
 void MainWindow::set_focus(std::string_view name) {
   QWidget* w = control(name);
   if (w == nullptr) return;
-  if (isVisible()) {
-    w->setFocus(Qt::OtherFocusReason);
-  } else {
-    // Qt gives a window's first focus when it is shown; remember the choice.
-    pending_focus_ = w;
-    w->setFocus(Qt::OtherFocusReason);
-  }
+  w->setFocus(Qt::OtherFocusReason);
+  // Until the window is active, Qt would give the focus elsewhere when it
+  // becomes so; remember the choice for then.
+  pending_focus_ = isActiveWindow() ? nullptr : w;
 }
 
 void MainWindow::show_message_box(const Text& text, const Text& caption) {
