@@ -273,11 +273,15 @@ void MainWindow::start() {
   show_centred();
 }
 
-void MainWindow::show_centred() {
+void MainWindow::centre() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect s = screen->geometry();
     move(s.x() + (s.width() - outer_width_) / 2, s.y() + (s.height() - outer_height_) / 2);
   }
+}
+
+void MainWindow::show_centred() {
+  centre();
   show();
 }
 
@@ -303,15 +307,20 @@ bool MainWindow::event(QEvent* e) {
 // what is left, and the status bar stays along its bottom edge.
 void MainWindow::fit_outer_size() {
   QWindow* handle = windowHandle();
-  if (handle == nullptr) return;
+  if (fitted_ || handle == nullptr) return;
   const QMargins m = handle->frameMargins();
   if (m.isNull()) return;
+  fitted_ = true;
   const QSize client(outer_width_ - m.left() - m.right(), outer_height_ - m.top() - m.bottom());
-  if (client == size() || client.width() <= 0 || client.height() <= 0) return;
-  setFixedSize(client);
-  if (status_bar_ != nullptr)
-    status_bar_->setGeometry(0, client.height() - status_bar_->height(), client.width(),
-                             status_bar_->height());
+  if (client.width() <= 0 || client.height() <= 0) return;
+  if (client != size()) {
+    setFixedSize(client);
+    if (status_bar_ != nullptr)
+      status_bar_->setGeometry(0, client.height() - status_bar_->height(), client.width(),
+                               status_bar_->height());
+  }
+  // The first placement could not count the frame yet; centre the whole window now.
+  centre();
 }
 
 // --- Window ---------------------------------------------------------------

@@ -55,6 +55,7 @@ protected:
 private:
   void build(const WindowSpec& spec);
   QWidget* make_control(const ControlSpec& c, QWidget* parent, int y_offset);
+  void centre();
   void show_centred();
   void fit_outer_size();
 
@@ -68,6 +69,7 @@ private:
   QLabel* status_text_ = nullptr;
   // Set by set_focus before the window is first shown: where the focus goes then.
   QWidget* pending_focus_ = nullptr;
+  bool fitted_ = false;  // the frame is known and the outer size made right
 };
 
 // Tests answer the greeting and any other message box through this seam
