@@ -11,8 +11,12 @@ DateTime fetch_network_time(const Text& url) {
   options.method = 2;  // HEAD: only the status line and headers travel
   options.response_headers = &headers;
   web_request(options);
-  // Case-sensitive on purpose, and untrimmed: the reader skips the blank.
-  return http_date_to_beijing_time(text_between(headers, "Date:", "\r\n", 0, false));
+  return http_date_to_beijing_time(date_header_text(headers));
+}
+
+Text date_header_text(const Text& headers) {
+  // Case-sensitive, and untrimmed: the date reader skips the blank itself.
+  return text_between(headers, "Date:", "\r\n", 0, false);
 }
 
 DateTime http_date_to_beijing_time(const Text& date_text) {

@@ -10,12 +10,30 @@ namespace {
 const char kReplacementUtf8[] = "\xEF\xBF\xBD";  // U+FFFD
 const char kReplacementGb18030[] = "\x84\x31\xA4\x37";  // U+FFFD in GB18030
 
+// One converter per direction and thread, opened at first use: opening one
+// costs more than converting a short text.
+class Converter {
+public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+private:
+  iconv_t cd_;
+};
+
 // Converts in with iconv from one encoding to another. An input byte that
 // cannot be converted is replaced and skipped, so the loop always advances.
-std::string convert(const char* to, const char* from, std::string_view in, const char* replacement) {
+std::string convert(const Converter& converter, std::string_view in, const char* replacement) {
   std::string out;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  if (!converter.ok()) return out;
+  iconv_t cd = converter.get();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
   out.reserve(in.size() * 3 / 2 + 8);
   char* src = const_cast<char*>(in.data());
   std::size_t src_left = in.size();
@@ -37,7 +55,6 @@ std::string convert(const char* to, const char* from, std::string_view in, const
     --src_left;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset the shift state
   }
-  iconv_close(cd);
   return out;
 }
 
@@ -45,12 +62,14 @@ std::string convert(const char* to, const char* from, std::string_view in, const
 
 std::string text_to_utf8(const Text& t) {
   if (t.empty()) return {};
-  return convert("UTF-8", "GB18030", t, kReplacementUtf8);
+  thread_local const Converter to_utf8("UTF-8", "GB18030");
+  return convert(to_utf8, t, kReplacementUtf8);
 }
 
 Text utf8_to_text(std::string_view utf8) {
   const std::size_t zero = utf8.find('\0');
   if (zero != std::string_view::npos) utf8 = utf8.substr(0, zero);
   if (utf8.empty()) return {};
-  return convert("GB18030", "UTF-8", utf8, kReplacementGb18030);
+  thread_local const Converter from_utf8("GB18030", "UTF-8");
+  return convert(from_utf8, utf8, kReplacementGb18030);
 }

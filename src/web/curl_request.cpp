@@ -1,0 +1,425 @@
+#include "web/curl_request.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string_view>
+
+#include "text/codepage.h"
+
+namespace {
+
+struct CurlHandles {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+};
+
+// What every object shares: one cache of connections, DNS answers and TLS
+// sessions, and a small pool of easy handles so that an object does not pay
+// for a new handle each time. Only the GUI thread makes requests; the locks
+// keep the sharing sound should that ever change.
+struct CurlShared {
+  CURLSH* share = nullptr;
+  std::mutex data_locks[CURL_LOCK_DATA_LAST];
+  std::mutex pool_lock;
+  std::vector<CurlHandles> pool;
+  static constexpr std::size_t kPoolSize = 4;
+
+  CurlShared() {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
+    share = curl_share_init();
+    if (share == nullptr) return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &CurlShared::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &CurlShared::unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    if (data >= 0 && data < CURL_LOCK_DATA_LAST) static_cast<CurlShared*>(self)->data_locks[data].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) {
+    if (data >= 0 && data < CURL_LOCK_DATA_LAST) static_cast<CurlShared*>(self)->data_locks[data].unlock();
+  }
+
+  CurlHandles take_handles() {
+    if (share == nullptr) return {};
+    {
+      std::lock_guard<std::mutex> guard(pool_lock);
+      if (!pool.empty()) {
+        CurlHandles h = pool.back();
+        pool.pop_back();
+        return h;
+      }
+    }
+    CurlHandles h{curl_easy_init(), curl_multi_init()};
+    if (h.easy == nullptr || h.multi == nullptr) {
+      destroy(h);
+      return {};
+    }
+    return h;
+  }
+
+  void give_back(CurlHandles h) {
+    if (h.easy == nullptr) return;
+    curl_easy_reset(h.easy);  // drops the last request's options and secrets
+    {
+      std::lock_guard<std::mutex> guard(pool_lock);
+      if (pool.size() < kPoolSize) {
+        pool.push_back(h);
+        return;
+      }
+    }
+    destroy(h);
+  }
+
+  static void destroy(CurlHandles h) {
+    if (h.easy != nullptr) curl_easy_cleanup(h.easy);
+    if (h.multi != nullptr) curl_multi_cleanup(h.multi);
+  }
+};
+
+// Never destroyed: objects may outlive any static destructor order, and the
+// cached connections simply close with the process.
+CurlShared& curl_shared() {
+  static CurlShared* shared = new CurlShared();
+  return *shared;
+}
+
+// ASCII reads the same in GBK and UTF-8, and nearly every URL and header is
+// ASCII: skip the converter there, it costs more than a loopback request.
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
+}
+
+std::string to_wire(const Text& t) { return is_ascii(t) ? t : text_to_utf8(t); }
+
+Text from_wire(std::string_view s) {
+  s = s.substr(0, s.find('\0'));  // Text cannot hold a zero byte
+  return is_ascii(s) ? Text(s) : utf8_to_text(s);
+}
+
+bool holds_line_break_or_zero(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool is_token(std::string_view s) {
+  if (s.empty()) return false;
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) {
+    return c > 0x20 && c < 0x7F && std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) ==
+                                       std::string_view::npos;
+  });
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+struct Slist {
+  curl_slist* list = nullptr;
+  ~Slist() { curl_slist_free_all(list); }
+  bool add(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (grown == nullptr) return false;
+    list = grown;
+    return true;
+  }
+};
+
+struct Received {
+  std::string headers;  // the current response's header lines, CR LF ended
+  Bytes body;
+  // Stall watch: starts once the connection is up; any byte moved resets it.
+  bool connected = false;
+  std::chrono::steady_clock::time_point last_moved;
+  curl_off_t uploaded = 0;
+
+  void moved() { last_moved = std::chrono::steady_clock::now(); }
+};
+
+int on_connected(void* user, char*, char*, int, int) {
+  auto* r = static_cast<Received*>(user);
+  r->connected = true;
+  r->moved();
+  return CURL_PREREQFUNC_OK;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  auto* r = static_cast<Received*>(user);
+  if (ulnow != r->uploaded) {
+    r->uploaded = ulnow;
+    r->moved();
+  }
+  return 0;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  const size_t len = size * count;
+  try {
+    auto* r = static_cast<Received*>(user);
+    r->moved();
+    auto& headers = r->headers;
+    std::string_view line(data, len);
+    if (line.substr(0, 5) == "HTTP/") {
+      // A new response begins (after a redirect or a 1xx): only the final
+      // response's headers are kept.
+      headers.clear();
+      return len;
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty()) return len;
+    headers.append(line);
+    headers.append("\r\n");
+    return len;
+  } catch (...) {
+    return 0;  // ends the transfer as failed
+  }
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  const size_t len = size * count;
+  try {
+    auto* r = static_cast<Received*>(user);
+    r->moved();
+    auto& body = r->body;
+    body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(data),
+                reinterpret_cast<const std::uint8_t*>(data) + len);
+    return len;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// Runs the transfer to its end. The send and receive limits are limits on a
+// stall: the transfer fails once no byte has moved for that long after the
+// connection is up. curl's own low-speed check measures once a second and
+// cuts a slow but moving transfer at short limits, so the watch is ours.
+CURLcode run_transfer(CURL* h, CURLM* multi, Received& received, std::chrono::milliseconds stall) {
+  using namespace std::chrono;
+  if (curl_multi_add_handle(multi, h) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_FAILED_INIT;
+  while (true) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* m = curl_multi_info_read(multi, &queued))
+        if (m->msg == CURLMSG_DONE && m->easy_handle == h) result = m->data.result;
+      break;
+    }
+    long wait_ms = 1000;
+    long curl_wants = -1;
+    if (curl_multi_timeout(multi, &curl_wants) == CURLM_OK && curl_wants >= 0) wait_ms = std::min(wait_ms, curl_wants);
+    if (stall.count() > 0 && received.connected) {
+      const auto left = duration_cast<milliseconds>(received.last_moved + stall - steady_clock::now());
+      if (left.count() <= 0) {
+        result = CURLE_OPERATION_TIMEDOUT;
+        break;
+      }
+      wait_ms = std::min<long>(wait_ms, static_cast<long>(left.count()) + 1);
+    }
+    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_ms), nullptr) != CURLM_OK) break;
+  }
+  curl_multi_remove_handle(multi, h);
+  return result;
+}
+
+}  // namespace
+
+std::shared_ptr<HttpRequestObject> create_http_request_object() {
+  try {
+    auto object = std::make_shared<CurlRequestObject>();
+    if (!object->valid()) return nullptr;
+    return object;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+CurlRequestObject::CurlRequestObject() {
+  const CurlHandles h = curl_shared().take_handles();
+  handle_ = h.easy;
+  multi_ = h.multi;
+}
+
+CurlRequestObject::~CurlRequestObject() {
+  curl_shared().give_back({static_cast<CURL*>(handle_), static_cast<CURLM*>(multi_)});
+}
+
+void CurlRequestObject::set_timeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms) {
+  resolve_ms_ = resolve_ms;
+  connect_ms_ = connect_ms;
+  send_ms_ = send_ms;
+  receive_ms_ = receive_ms;
+}
+
+void CurlRequestObject::set_proxy(int setting, const Text& proxy) {
+  if (setting == kProxySettingNamed) {
+    std::string address = to_wire(proxy);
+    if (holds_line_break_or_zero(address)) return;
+    proxy_ = std::move(address);
+  } else if (setting == 0 || setting == 1) {
+    proxy_.clear();
+  }
+}
+
+void CurlRequestObject::open(const Text& method, const Text& url, bool async) {
+  opened_ = false;
+  request_headers_.clear();
+  server_credentials_ = {};
+  proxy_credentials_ = {};
+  clear_response();
+  std::string m = to_wire(method);
+  std::string u = to_wire(url);
+  if (async || !is_token(m) || u.empty() || holds_line_break_or_zero(u)) return;
+  method_ = std::move(m);
+  url_ = std::move(u);
+  opened_ = true;
+}
+
+void CurlRequestObject::set_option(int option, int value) {
+  if (option == kOptionFollowRedirects) follow_redirects_ = value != 0;
+}
+
+void CurlRequestObject::set_credentials(const Text& user, const Text& password, int target) {
+  if (!opened_ || (target != 0 && target != 1)) return;
+  Credentials& c = target == 0 ? server_credentials_ : proxy_credentials_;
+  c.user = to_wire(user);
+  c.password = to_wire(password);
+  c.set = true;
+}
+
+void CurlRequestObject::set_request_header(const Text& name, const Text& value) {
+  if (!opened_) return;
+  std::string n = to_wire(name);
+  std::string v = to_wire(value);
+  // A line break would let the text add header lines of its own.
+  if (n.empty() || n.find(':') != std::string::npos || holds_line_break_or_zero(n) ||
+      holds_line_break_or_zero(v))
+    return;
+  for (auto& [set_name, set_value] : request_headers_) {
+    if (same_name(set_name, n)) {
+      set_value = std::move(v);
+      return;
+    }
+  }
+  request_headers_.emplace_back(std::move(n), std::move(v));
+}
+
+void CurlRequestObject::send(const Text& body) { perform(to_wire(body)); }
+
+void CurlRequestObject::send(const Bytes& body) { perform(std::string(body.begin(), body.end())); }
+
+void CurlRequestObject::clear_response() {
+  body_.clear();
+  headers_.clear();
+  status_ = 0;
+}
+
+void CurlRequestObject::perform(const std::string& body) {
+  clear_response();
+  if (!opened_ || handle_ == nullptr) return;
+  CURL* h = static_cast<CURL*>(handle_);
+  curl_easy_reset(h);
+  curl_easy_setopt(h, CURLOPT_SHARE, curl_shared().share);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Over HTTP/2 header names arrive in lower case, where readers of the
+  // header block look for "Date:" and "Set-Cookie".
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  if (!ca_file_.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca_file_.c_str());
+
+  // The method goes on the wire as named. POST and HEAD keep curl's own
+  // handling so that a redirect after them behaves as a browser's would.
+  if (method_ == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (method_ == "GET" && body.empty()) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    if (method_ == "POST" || method_ == "PUT" || !body.empty()) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    }
+    if (method_ != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str());
+  }
+
+  // Headers: what was set, and nothing of curl's own beyond what HTTP needs.
+  // Proxy-Authorization is kept apart so that it reaches the proxy only,
+  // never the server, also through a tunnel.
+  Slist server_headers, proxy_headers;
+  bool has_accept = false, has_expect = false, has_content_type = false;
+  for (const auto& [name, value] : request_headers_) {
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    if (same_name(name, "Proxy-Authorization")) {
+      if (!proxy_headers.add(line)) return;
+      continue;
+    }
+    has_accept = has_accept || same_name(name, "Accept");
+    has_expect = has_expect || same_name(name, "Expect");
+    has_content_type = has_content_type || same_name(name, "Content-Type");
+    if (!server_headers.add(line)) return;
+  }
+  if (!has_accept && !server_headers.add("Accept:")) return;
+  if (!has_expect && !server_headers.add("Expect:")) return;
+  if (!has_content_type && !server_headers.add("Content-Type:")) return;
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, server_headers.list);
+  curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxy_headers.list);
+  curl_easy_setopt(h, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+
+  // An empty proxy also keeps curl from reading one from the environment.
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy_.c_str());
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+  // Name resolution and connecting share curl's connect time-out. Sending
+  // and receiving are limits on a stall, not on the whole transfer: a slow
+  // download that keeps moving is not cut.
+  if (connect_ms_ > 0)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(connect_ms_) + std::max(resolve_ms_, 0));
+  const std::chrono::milliseconds stall(std::max({send_ms_, receive_ms_, 0}));
+
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow_redirects_ ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+
+  if (server_credentials_.set) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, server_credentials_.user.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, server_credentials_.password.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+  }
+  if (proxy_credentials_.set) {
+    curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy_credentials_.user.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy_credentials_.password.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+  }
+
+  Received received;
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &received);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_connected);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &received);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &received);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+  const CURLcode result = run_transfer(h, static_cast<CURLM*>(multi_), received, stall);
+  long code = 0;
+  if (result == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+  // The lists and the body die with this call: leave no pointer to them.
+  curl_easy_reset(h);
+  if (result != CURLE_OK) return;
+  body_ = std::move(received.body);
+  headers_ = from_wire(received.headers);
+  status_ = static_cast<int>(code);
+}
