@@ -34,7 +34,7 @@ public:
   // A modal box with one OK button and no icon; returns when it is closed.
   virtual void show_message_box(const Text& text, const Text& caption) = 0;
 
-  // Part 0 of the status bar.
+  // The one text pane of the status bar.
   virtual void set_status_text(const Text& text) = 0;
 
   // Timer period in milliseconds; 0 stops the timer.

@@ -1,0 +1,39 @@
+#include "app/events.h"
+
+#include "app/handlers.h"
+#include "app/layout.h"
+#include "clock/clock.h"
+#include "records/records.h"
+
+EventTable main_window_events() {
+  EventTable t;
+  t.push_back({"", on_window_created});
+  for (int n = 1; n <= kGroupCount; ++n) {
+    for (std::string_view key : kFieldKeys)
+      t.push_back({copy_button_name(n, key), [n, key](Window& w) { copy_field(w, n, key); }});
+    t.push_back({restore_button_name(n), [n](Window& w) { restore_group(w, n); }});
+  }
+  static constexpr const char* pages[] = {"第一页", "第二页", "第三页", "第四页", "第五页"};
+  for (int p = 0; p < 5; ++p) {
+    const std::string source = std::string("编辑框_") + pages[p] + "手机号";
+    const int first = p * kGroupsPerPage + 1;
+    t.push_back({std::string("按钮_") + pages[p] + "设置", [source, first](Window& w) {
+                   fill_phones(w, source, first, first + kGroupsPerPage - 1);
+                 }});
+  }
+  t.push_back({"按钮_全部页设置",
+               [](Window& w) { fill_phones(w, "编辑框_全部手机号", 1, kGroupCount); }});
+  t.push_back({"选择框_窗口置顶", on_topmost_clicked});
+  t.push_back({"按钮_保存配置", [](Window& w) { save_records(w); }});
+  t.push_back({"按钮_读取配置", [](Window& w) { load_records(w); }});
+  t.push_back({"选择框_记住配置", [](Window& w) { store_remember_flag(w); }});
+  t.push_back({"按钮_显示_关闭", toggle_clock});
+  t.push_back({"时钟", show_network_time});
+  return t;
+}
+
+const std::function<void(Window&)>* find_handler(const EventTable& table, const std::string& control) {
+  for (const EventBinding& b : table)
+    if (b.control == control) return &b.handler;
+  return nullptr;
+}

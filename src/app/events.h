@@ -1,0 +1,20 @@
+// Which handler answers which control's event: a click for buttons and check
+// boxes, a tick for the timer 时钟, and "" for the window's creation.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+#include "app/window.h"
+
+struct EventBinding {
+  std::string control;  // UTF-8 control name; "" is the main window itself
+  std::function<void(Window&)> handler;
+};
+
+using EventTable = std::vector<EventBinding>;
+
+EventTable main_window_events();
+
+// The handler bound to a control, or null.
+const std::function<void(Window&)>* find_handler(const EventTable& table, const std::string& control);

@@ -1,0 +1,35 @@
+#include "app/handlers.h"
+
+#include "app/layout.h"
+#include "records/records.h"
+#include "text/codepage.h"
+
+Text greeting_text() {
+  return utf8_to_text("希望本软件能提高您预约纪念币的成功率，感谢您的使用。");
+}
+Text greeting_caption() { return utf8_to_text("信息："); }
+
+void on_window_created(Window& window) {
+  window.show_message_box(greeting_text(), greeting_caption());
+  load_if_remembered(window);
+  window.set_focus("编辑框_全部手机号");
+}
+
+void copy_field(Window& window, int group, std::string_view field_key) {
+  window.set_clipboard_text(window.edit_text(edit_box_name(group, field_key)));
+  // Greyed out whatever the clipboard did, so the user sees the field as used.
+  window.set_button_enabled(copy_button_name(group, field_key), false);
+}
+
+void restore_group(Window& window, int group) {
+  for (std::string_view key : kFieldKeys) window.set_button_enabled(copy_button_name(group, key), true);
+}
+
+void fill_phones(Window& window, std::string_view source_box, int first_group, int last_group) {
+  for (int n = first_group; n <= last_group; ++n)
+    window.set_edit_text(edit_box_name(n, "手机号"), window.edit_text(source_box));
+}
+
+void on_topmost_clicked(Window& window) {
+  window.set_window_topmost(window.check_box_ticked("选择框_窗口置顶"));
+}

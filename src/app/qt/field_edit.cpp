@@ -1,0 +1,69 @@
+#include "app/qt/field_edit.h"
+
+#include <QValidator>
+#include <algorithm>
+
+// QLineEdit::setMaxLength would also cut text set by the program, so the
+// limit is applied here instead, to the stretch that an edit inserted: the
+// validator sees every change, whether typed, pasted, dropped or committed
+// by an input method.
+class FieldEdit::InputRule : public QValidator {
+public:
+  explicit InputRule(FieldEdit* edit) : QValidator(edit), edit_(edit) {}
+
+  State validate(QString& input, int& pos) const override {
+    if (!edit_->writing_) trim_inserted(input, pos);
+    edit_->accepted_ = input;
+    return Acceptable;
+  }
+
+private:
+  void trim_inserted(QString& input, int& pos) const {
+    const QString& before = edit_->accepted_;
+    pos = std::clamp(pos, 0, static_cast<int>(input.size()));
+    // After an edit the text is: what stood before the edit point, the
+    // inserted stretch, then the old tail; the cursor ends the stretch.
+    const int tail = static_cast<int>(input.size()) - pos;
+    const int head_max = std::clamp(static_cast<int>(before.size()) - tail, 0, pos);
+    int start = 0;
+    while (start < head_max && before[start] == input[start]) ++start;
+    QString inserted = input.mid(start, pos - start);
+    if (inserted.isEmpty()) return;
+
+    const int old_size = static_cast<int>(inserted.size());
+    // A single-line box keeps the first line of what was pasted, as a
+    // spreadsheet cell brings its own CR LF.
+    for (int i = 0; i < inserted.size(); ++i) {
+      if (inserted[i] == u'\r' || inserted[i] == u'\n') {
+        inserted.truncate(i);
+        break;
+      }
+    }
+    if (edit_->typed_limit_ > 0) {
+      const int others = static_cast<int>(input.size()) - old_size;
+      const int room = std::max(0, edit_->typed_limit_ - others);
+      if (inserted.size() > room) {
+        inserted.truncate(room);
+        // Never leave half of a surrogate pair.
+        if (!inserted.isEmpty() && inserted.back().isHighSurrogate()) inserted.chop(1);
+      }
+    }
+    if (inserted.size() == old_size) return;
+    input = input.left(start) + inserted + input.mid(pos);
+    pos = start + static_cast<int>(inserted.size());
+  }
+
+  FieldEdit* edit_;
+};
+
+FieldEdit::FieldEdit(int typed_limit, QWidget* parent)
+    : QLineEdit(parent), typed_limit_(typed_limit) {
+  setValidator(new InputRule(this));
+}
+
+void FieldEdit::set_text_whole(const QString& text) {
+  writing_ = true;
+  setText(text);
+  writing_ = false;
+  accepted_ = this->text();
+}

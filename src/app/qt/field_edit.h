@@ -1,0 +1,25 @@
+// A single-line edit box whose length limit holds for what the user types or
+// pastes but never for text the program writes, and which keeps only the first
+// line of anything pasted into it.
+#pragma once
+
+#include <QLineEdit>
+
+class FieldEdit : public QLineEdit {
+  Q_OBJECT
+public:
+  // typed_limit: characters the user may bring the text up to; 0 for none.
+  FieldEdit(int typed_limit, QWidget* parent = nullptr);
+
+  // Replaces the whole text, uncut.
+  void set_text_whole(const QString& text);
+  int typed_limit() const { return typed_limit_; }
+
+private:
+  class InputRule;
+  friend class InputRule;
+
+  int typed_limit_;
+  bool writing_ = false;  // the program, not the user, is changing the text
+  QString accepted_;      // the text before the change being checked
+};

@@ -1,0 +1,401 @@
+#include "app/qt/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+
+#include "app/qt/field_edit.h"
+#include "app/qt/platform.h"
+#include "text/codepage.h"
+
+namespace {
+
+MessageBoxAnswerer& message_box_answerer() {
+  static MessageBoxAnswerer answerer;
+  return answerer;
+}
+
+QString qs(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+QString from_text(const Text& t) { return QString::fromStdString(text_to_utf8(t)); }
+Text to_text(const QString& s) { return utf8_to_text(s.toStdString()); }
+
+QColor colour(const Rgb& c) { return QColor(c.r, c.g, c.b); }
+
+void set_palette_colour(QWidget* w, QPalette::ColorRole role, const Rgb& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Active, role, colour(c));
+  p.setColor(QPalette::Inactive, role, colour(c));
+  w->setPalette(p);
+}
+
+// The controls' own font: the layout counts in the pixels of a 12 px GUI font.
+QFont gui_font() {
+  QFont f = QApplication::font();
+  f.setPixelSize(12);
+  return f;
+}
+
+// The named family where installed, else an installed font for Chinese.
+QString family_or_cjk(const QString& wanted) {
+  const QStringList all = QFontDatabase::families();
+  if (all.contains(wanted) || all.contains(QStringLiteral("Microsoft YaHei"))) return wanted;
+  const QStringList cjk = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+  for (const QString& f : cjk)
+    if (!QFontDatabase::isFixedPitch(f)) return f;
+  return cjk.isEmpty() ? QString() : cjk.front();
+}
+
+// A caption that needs more room than the layout gives grows to the right
+// (and evenly up and down) instead of being clipped.
+void fit_caption(QWidget* w, const Place& p) {
+  const QSize hint = w->sizeHint();
+  const int width = std::max(p.width, hint.width());
+  const int height = std::max(p.height, hint.height());
+  w->setGeometry(p.x, p.y - (height - p.height) / 2, width, height);
+}
+
+// Six tabs share the strip evenly, so that every caption shows without
+// scroll buttons in the narrow window.
+class TabStrip : public QTabBar {
+public:
+  using QTabBar::QTabBar;
+
+protected:
+  QSize tabSizeHint(int index) const override {
+    const int n = std::max<int>(1, count());
+    const int base = width() / n;
+    const int extra = index < width() % n ? 1 : 0;
+    return QSize(base + extra, height());
+  }
+  QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+}  // namespace
+
+void set_message_box_answerer(MessageBoxAnswerer answerer) {
+  message_box_answerer() = std::move(answerer);
+}
+
+MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                  Qt::WindowCloseButtonHint),
+      events_(std::move(events)),
+      outer_width_(window_layout.outer_width),
+      outer_height_(window_layout.outer_height) {
+  setObjectName(QStringLiteral("主窗口"));
+  setWindowTitle(qs(window_layout.caption));
+  setFont(gui_font());
+  setFixedSize(window_layout.client_width, window_layout.client_height);
+  build(window_layout);
+  // Esc closes the window wherever the focus is; no control claims the key.
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  esc->setContext(Qt::WindowShortcut);
+  connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+void MainWindow::build(const WindowLayout& window_layout) {
+  for (const ControlDef& c : window_layout.controls) {
+    if (c.kind == ControlKind::timer) {
+      auto* timer = new QTimer(this);
+      timer->setObjectName(qs(c.name));
+      timer->setInterval(c.timer_period_ms);
+      const std::string name = c.name;
+      connect(timer, &QTimer::timeout, this, [this, name] { fire(name); });
+      timers_[c.name] = timer;
+      if (c.timer_period_ms > 0) timer->start();
+      continue;
+    }
+    QWidget* parent = this;
+    int y_offset = 0;
+    if (!c.parent.empty()) {
+      parent = control(c.parent);
+      if (parent == nullptr) continue;
+      if (c.page >= 0 && pages_ != nullptr && parent == pages_->parentWidget()) {
+        parent = pages_->widget(c.page);
+        y_offset = kTabPageTop;
+      }
+    }
+    if (QWidget* w = make_control(c, parent, y_offset)) {
+      w->setObjectName(qs(c.name));
+      if (!c.accessible_name.empty()) w->setAccessibleName(qs(c.accessible_name));
+      controls_[c.name] = w;
+    }
+  }
+}
+
+QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_offset) {
+  const Place place{c.place.x, c.place.y - y_offset, c.place.width, c.place.height};
+  const QRect rect(place.x, place.y, place.width, place.height);
+  switch (c.kind) {
+    case ControlKind::tab_control: {
+      auto* tabs = new QWidget(parent);
+      tabs->setGeometry(rect);
+      tab_bar_ = new TabStrip(tabs);
+      // Two pixels taller than the pages' top edge, so the captions have room;
+      // the strip lies over the pages' first two rows, which hold no control.
+      tab_bar_->setGeometry(0, 0, rect.width(), kTabPageTop + 2);
+      tab_bar_->setObjectName(QStringLiteral("选项卡"));
+      tab_bar_->setExpanding(false);
+      tab_bar_->setUsesScrollButtons(false);
+      tab_bar_->setDrawBase(true);
+      pages_ = new QStackedWidget(tabs);
+      pages_->setGeometry(0, kTabPageTop, rect.width(), rect.height() - kTabPageTop);
+      for (const std::string& caption : c.tabs) {
+        tab_bar_->addTab(qs(caption));
+        auto* page = new QWidget;
+        page->setObjectName(qs(caption));
+        pages_->addWidget(page);
+      }
+      tab_bar_->setElideMode(Qt::ElideNone);
+      tab_bar_->raise();
+      connect(tab_bar_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+      tab_bar_->setCurrentIndex(0);
+      pages_->setCurrentIndex(0);
+      return tabs;
+    }
+    case ControlKind::panel: {
+      auto* panel = new QWidget(parent);
+      panel->setGeometry(rect);
+      if (c.background) set_palette_colour(panel, QPalette::Window, *c.background);
+      panel->setAutoFillBackground(true);
+      panel->lower();  // behind whatever else the page holds
+      return panel;
+    }
+    case ControlKind::group_box: {
+      auto* box = new QGroupBox(qs(c.caption), parent);
+      box->setGeometry(rect);
+      // The dialog face inside, whatever colour the panel behind has.
+      QPalette p = box->palette();
+      p.setBrush(QPalette::Window, palette().brush(QPalette::Window));
+      box->setPalette(p);
+      box->setAutoFillBackground(true);
+      return box;
+    }
+    case ControlKind::label:
+    case ControlKind::transparent_label: {
+      auto* label = new QLabel(qs(c.caption), parent);
+      if (!c.font_family.empty() || c.font_pixels > 0) {
+        QFont f = label->font();
+        if (!c.font_family.empty()) f.setFamily(family_or_cjk(qs(c.font_family)));
+        if (c.font_pixels > 0) f.setPixelSize(c.font_pixels);
+        f.setWeight(QFont::Normal);
+        label->setFont(f);
+      }
+      if (c.text_colour) set_palette_colour(label, QPalette::WindowText, *c.text_colour);
+      if (c.caption.find('\n') != std::string::npos) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setGeometry(rect);
+      } else {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        fit_caption(label, place);
+      }
+      return label;
+    }
+    case ControlKind::edit_box: {
+      auto* edit = new FieldEdit(c.max_length, parent);
+      edit->setGeometry(rect);
+      if (c.centred) edit->setAlignment(Qt::AlignCenter);
+      if (c.text_colour) set_palette_colour(edit, QPalette::Text, *c.text_colour);
+      if (c.background) set_palette_colour(edit, QPalette::Base, *c.background);
+      edit->setFrame(true);
+      return edit;
+    }
+    case ControlKind::button: {
+      auto* button = new QPushButton(qs(c.caption), parent);
+      button->setGeometry(rect);
+      button->setAutoDefault(false);
+      button->setFocusPolicy(Qt::StrongFocus);
+      const std::string name = c.name;
+      connect(button, &QPushButton::clicked, this, [this, name] { fire(name); });
+      return button;
+    }
+    case ControlKind::check_box: {
+      auto* box = new QCheckBox(qs(c.caption), parent);
+      if (c.background) set_palette_colour(box, QPalette::Window, *c.background);
+      if (c.text_colour) set_palette_colour(box, QPalette::WindowText, *c.text_colour);
+      box->setBackgroundRole(QPalette::Window);
+      box->setAutoFillBackground(true);
+      box->setFocusPolicy(Qt::StrongFocus);
+      fit_caption(box, place);
+      const std::string name = c.name;
+      // Clicks only (mouse or Space): the box has already changed when it fires.
+      connect(box, &QCheckBox::clicked, this, [this, name] { fire(name); });
+      return box;
+    }
+    case ControlKind::status_bar: {
+      status_bar_ = new QStatusBar(parent);
+      status_bar_->setSizeGripEnabled(false);
+      status_text_ = new QLabel(status_bar_);
+      status_text_->setObjectName(QStringLiteral("状态条文本"));
+      status_bar_->addWidget(status_text_, 1);
+      status_bar_->setGeometry(rect);
+      return status_bar_;
+    }
+    case ControlKind::timer:
+      break;
+  }
+  return nullptr;
+}
+
+QWidget* MainWindow::control(std::string_view name) const {
+  auto it = controls_.find(std::string(name));
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+int MainWindow::current_page() const { return pages_ ? pages_->currentIndex() : -1; }
+
+QString MainWindow::status_text() const { return status_text_ ? status_text_->text() : QString(); }
+
+void MainWindow::fire(const std::string& name) {
+  if (const auto* handler = find_handler(events_, name)) (*handler)(*this);
+}
+
+void MainWindow::start() {
+  fire("");
+  show_centred();
+}
+
+void MainWindow::centre() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect s = screen->geometry();
+    move(s.x() + (s.width() - outer_width_) / 2, s.y() + (s.height() - outer_height_) / 2);
+  }
+}
+
+void MainWindow::show_centred() {
+  centre();
+  show();
+}
+
+bool MainWindow::event(QEvent* e) {
+  const bool done = QWidget::event(e);
+  if (e->type() == QEvent::Show || e->type() == QEvent::Move) fit_outer_size();
+  if (e->type() == QEvent::WindowActivate && pending_focus_ != nullptr) {
+    // Qt hands the first focus out after this event, and passes over a box
+    // on a page that is not in front; so the chosen box takes it right after.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (pending_focus_ != nullptr) pending_focus_->setFocus(Qt::OtherFocusReason);
+          pending_focus_ = nullptr;
+        },
+        Qt::QueuedConnection);
+  }
+  return done;
+}
+
+// The layout fills the client area of a window of the fixed outer size; once
+// the window system tells the frame it puts around it, the client area takes
+// what is left, and the status bar stays along its bottom edge.
+void MainWindow::fit_outer_size() {
+  QWindow* handle = windowHandle();
+  if (fitted_ || handle == nullptr) return;
+  const QMargins m = handle->frameMargins();
+  if (m.isNull()) return;
+  fitted_ = true;
+  const QSize client(outer_width_ - m.left() - m.right(), outer_height_ - m.top() - m.bottom());
+  if (client.width() <= 0 || client.height() <= 0) return;
+  if (client != size()) {
+    setFixedSize(client);
+    if (status_bar_ != nullptr)
+      status_bar_->setGeometry(0, client.height() - status_bar_->height(), client.width(),
+                               status_bar_->height());
+  }
+  // The first placement could not count the frame yet; centre the whole window now.
+  centre();
+}
+
+// --- Window ---------------------------------------------------------------
+
+Text MainWindow::edit_text(std::string_view name) const {
+  auto* edit = qobject_cast<QLineEdit*>(control(name));
+  return edit ? to_text(edit->text()) : Text();
+}
+
+void MainWindow::set_edit_text(std::string_view name, const Text& text) {
+  if (auto* edit = qobject_cast<FieldEdit*>(control(name))) edit->set_text_whole(from_text(text));
+}
+
+bool MainWindow::button_enabled(std::string_view name) const {
+  auto* button = qobject_cast<QPushButton*>(control(name));
+  return button && button->isEnabled();
+}
+
+void MainWindow::set_button_enabled(std::string_view name, bool enabled) {
+  if (auto* button = qobject_cast<QPushButton*>(control(name))) button->setEnabled(enabled);
+}
+
+bool MainWindow::check_box_ticked(std::string_view name) const {
+  auto* box = qobject_cast<QCheckBox*>(control(name));
+  return box && box->isChecked();
+}
+
+void MainWindow::set_check_box_ticked(std::string_view name, bool ticked) {
+  if (auto* box = qobject_cast<QCheckBox*>(control(name))) box->setChecked(ticked);
+}
+
+void MainWindow::set_clipboard_text(const Text& text) {
+  // On X11 the clipboard is served from this process's event loop, which the
+  // handlers never block for long.
+  if (QClipboard* clipboard = QGuiApplication::clipboard())
+    clipboard->setText(from_text(text), QClipboard::Clipboard);
+}
+
+void MainWindow::set_focus(std::string_view name) {
+  QWidget* w = control(name);
+  if (w == nullptr) return;
+  w->setFocus(Qt::OtherFocusReason);
+  // Until the window is active, Qt would give the focus elsewhere when it
+  // becomes so; remember the choice for then.
+  pending_focus_ = isActiveWindow() ? nullptr : w;
+}
+
+void MainWindow::show_message_box(const Text& text, const Text& caption) {
+  if (message_box_answerer()) {
+    message_box_answerer()(from_text(text), from_text(caption));
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, from_text(caption), from_text(text), QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+void MainWindow::set_status_text(const Text& text) {
+  if (status_text_ != nullptr) status_text_->setText(from_text(text));
+}
+
+int MainWindow::timer_period(std::string_view name) const {
+  auto it = timers_.find(std::string(name));
+  if (it == timers_.end() || !it->second->isActive()) return 0;
+  return it->second->interval();
+}
+
+void MainWindow::set_timer_period(std::string_view name, int milliseconds) {
+  auto it = timers_.find(std::string(name));
+  if (it == timers_.end()) return;
+  if (milliseconds <= 0) {
+    it->second->stop();
+  } else {
+    it->second->start(milliseconds);
+  }
+}
+
+void MainWindow::set_window_topmost(bool on) { apply_window_topmost(this, on); }

@@ -1,0 +1,78 @@
+// The main window on Qt Widgets: builds the controls from the layout data,
+// implements Window for the handlers, and routes clicks and ticks to the
+// event table.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/events.h"
+#include "app/layout.h"
+#include "app/window.h"
+
+class QLabel;
+class QStackedWidget;
+class QStatusBar;
+class QTabBar;
+class QTimer;
+
+class MainWindow : public QWidget, public Window {
+  Q_OBJECT
+public:
+  explicit MainWindow(EventTable events, const WindowLayout& window_layout = main_window_layout());
+
+  // Window
+  Text edit_text(std::string_view name) const override;
+  void set_edit_text(std::string_view name, const Text& text) override;
+  bool button_enabled(std::string_view name) const override;
+  void set_button_enabled(std::string_view name, bool enabled) override;
+  bool check_box_ticked(std::string_view name) const override;
+  void set_check_box_ticked(std::string_view name, bool ticked) override;
+  void set_clipboard_text(const Text& text) override;
+  void set_focus(std::string_view name) override;
+  void show_message_box(const Text& text, const Text& caption) override;
+  void set_status_text(const Text& text) override;
+  int timer_period(std::string_view name) const override;
+  void set_timer_period(std::string_view name, int milliseconds) override;
+  void set_window_topmost(bool on) override;
+
+  // The widget that stands for a control of the layout, or null.
+  QWidget* control(std::string_view name) const;
+  int current_page() const;
+  QString status_text() const;
+
+  // Runs the handler bound to a control's event, if any.
+  void fire(const std::string& control);
+  // Start: the creation handler, then the window shown centred.
+  void start();
+
+protected:
+  bool event(QEvent* e) override;
+
+private:
+  void build(const WindowLayout& window_layout);
+  QWidget* make_control(const ControlDef& c, QWidget* parent, int y_offset);
+  void centre();
+  void show_centred();
+  void fit_outer_size();
+
+  EventTable events_;
+  int outer_width_, outer_height_;
+  std::unordered_map<std::string, QWidget*> controls_;
+  std::unordered_map<std::string, QTimer*> timers_;
+  QTabBar* tab_bar_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QStatusBar* status_bar_ = nullptr;
+  QLabel* status_text_ = nullptr;
+  // Set by set_focus before the window is first shown: where the focus goes then.
+  QWidget* pending_focus_ = nullptr;
+  bool fitted_ = false;  // the frame is known and the outer size made right
+};
+
+// Tests answer the greeting and any other message box through this seam
+// instead of a modal box; null restores the real box.
+using MessageBoxAnswerer = std::function<void(const QString& text, const QString& caption)>;
+void set_message_box_answerer(MessageBoxAnswerer answerer);

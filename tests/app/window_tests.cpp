@@ -1,0 +1,338 @@
+// The window's behaviour, driven as a user would: clicks, typing, pasting.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <memory>
+
+#include "app/events.h"
+#include "app/layout.h"
+#include "app/qt/main_window.h"
+#include "app/qt/platform.h"
+#include "text/codepage.h"
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window_ = std::make_unique<MainWindow>(main_window_events());
+    // No clock ticks in these tests.
+    window_->set_timer_period("时钟", 0);
+  }
+  void TearDown() override { set_message_box_answerer([](const QString&, const QString&) {}); }
+
+  QLineEdit* edit(std::string_view name) { return qobject_cast<QLineEdit*>(window_->control(name)); }
+  QPushButton* button(std::string_view name) {
+    return qobject_cast<QPushButton*>(window_->control(name));
+  }
+  QString text(std::string_view name) { return edit(name)->text(); }
+  void write(std::string_view name, const QString& s) {
+    window_->set_edit_text(name, utf8_to_text(s.toStdString()));
+  }
+  // Every copy button's state, to compare before and after.
+  std::vector<bool> copy_buttons() {
+    std::vector<bool> v;
+    for (int n = 1; n <= kGroupCount; ++n)
+      for (std::string_view key : kFieldKeys) v.push_back(button(copy_button_name(n, key))->isEnabled());
+    return v;
+  }
+  void show_active() {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(WindowTest, CopyPutsTheExactFieldOnTheClipboardAndGreysOnlyItsOwnButton) {
+  // 𠮷 is outside GBK; GB18030 keeps it on its way through Text.
+  const QString name = QStringLiteral("张𠮷 Zhang");
+  write("编辑框7_姓名", name);
+  write("编辑框7_身份证", QStringLiteral("110101199003070011"));
+  button("按钮7_姓名")->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), name);
+  std::vector<bool> expected(75, true);
+  expected[(7 - 1) * 3 + 0] = false;
+  EXPECT_EQ(copy_buttons(), expected);
+  EXPECT_EQ(text("编辑框7_姓名"), name);  // the box keeps its text
+  EXPECT_TRUE(edit("编辑框7_姓名")->isEnabled());
+
+  // A greyed button ignores clicks: the clipboard stays.
+  write("编辑框7_姓名", QStringLiteral("李四"));
+  button("按钮7_姓名")->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), name);
+
+  // An empty field empties the clipboard, and its button greys too.
+  button("按钮25_手机号")->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+  EXPECT_FALSE(button("按钮25_手机号")->isEnabled());
+
+  // A number longer than the typing limit, set by the program, goes whole.
+  write("编辑框7_身份证", QStringLiteral("11010119900307001122"));
+  button("按钮7_身份证")->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("11010119900307001122"));
+}
+
+TEST_F(WindowTest, RestoreEnablesItsGroupsThreeButtonsAndTouchesNoOtherGroup) {
+  for (int n : {2, 3, 4}) {
+    button(copy_button_name(n, "姓名"))->click();
+    button(copy_button_name(n, "手机号"))->click();
+  }
+  const std::vector<bool> before = copy_buttons();
+  button("按钮3_恢复")->click();
+  std::vector<bool> expected = before;
+  for (int i = 0; i < 3; ++i) expected[(3 - 1) * 3 + i] = true;
+  EXPECT_EQ(copy_buttons(), expected);
+  EXPECT_FALSE(button("按钮2_姓名")->isEnabled());
+  EXPECT_FALSE(button("按钮4_手机号")->isEnabled());
+  EXPECT_TRUE(button("按钮3_恢复")->isEnabled());
+
+  // Restoring a group whose buttons are all usable changes nothing.
+  button("按钮3_恢复")->click();
+  EXPECT_EQ(copy_buttons(), expected);
+}
+
+struct Fill {
+  const char* button;
+  const char* source;
+  int first, last;
+};
+
+TEST_F(WindowTest, EachSetterWritesOnlyItsTargetsAndNeverAButton) {
+  const Fill fills[] = {
+      {"按钮_第一页设置", "编辑框_第一页手机号", 1, 5},
+      {"按钮_第二页设置", "编辑框_第二页手机号", 6, 10},
+      {"按钮_第三页设置", "编辑框_第三页手机号", 11, 15},
+      {"按钮_第四页设置", "编辑框_第四页手机号", 16, 20},
+      {"按钮_第五页设置", "编辑框_第五页手机号", 21, 25},
+      {"按钮_全部页设置", "编辑框_全部手机号", 1, 25},
+  };
+  const char* sources[] = {"编辑框_第一页手机号", "编辑框_第二页手机号", "编辑框_第三页手机号",
+                           "编辑框_第四页手机号", "编辑框_第五页手机号", "编辑框_全部手机号"};
+  for (const Fill& f : fills) {
+    SCOPED_TRACE(f.button);
+    for (int n = 1; n <= kGroupCount; ++n)
+      for (std::string_view key : kFieldKeys)
+        write(edit_box_name(n, key), QStringLiteral("%1-%2").arg(qs(key)).arg(n));
+    for (int i = 0; i < 6; ++i) write(sources[i], QStringLiteral("source %1").arg(i));
+    // Fifteen characters, a space included: longer than the typing limit, never cut.
+    const QString number = QStringLiteral(" 138 0013 80001");
+    write(f.source, number);
+    button(copy_button_name(f.first, "手机号"))->click();  // a greyed target still receives
+    button(copy_button_name(3, "姓名"))->click();
+    const std::vector<bool> buttons = copy_buttons();
+
+    button(f.button)->click();
+
+    for (int n = 1; n <= kGroupCount; ++n) {
+      const bool target = n >= f.first && n <= f.last;
+      EXPECT_EQ(text(edit_box_name(n, "手机号")), target ? number : QStringLiteral("手机号-%1").arg(n))
+          << n;
+      EXPECT_EQ(text(edit_box_name(n, "姓名")), QStringLiteral("姓名-%1").arg(n));
+      EXPECT_EQ(text(edit_box_name(n, "身份证")), QStringLiteral("身份证-%1").arg(n));
+    }
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(text(sources[i]), sources[i] == std::string_view(f.source) ? number
+                                                                          : QStringLiteral("source %1").arg(i));
+    EXPECT_EQ(copy_buttons(), buttons);
+    for (int n = 1; n <= kGroupCount; ++n) button(restore_button_name(n))->click();
+  }
+  // An empty source empties every target.
+  write("编辑框_全部手机号", QString());
+  button("按钮_全部页设置")->click();
+  for (int n = 1; n <= kGroupCount; ++n) EXPECT_EQ(text(edit_box_name(n, "手机号")), QString());
+}
+
+TEST_F(WindowTest, LimitsHoldForTypingAndPastingOnly) {
+  show_active();
+  QLineEdit* phone = edit("编辑框1_手机号");
+  QLineEdit* id = edit("编辑框1_身份证");
+  QLineEdit* name = edit("编辑框1_姓名");
+
+  phone->setFocus();
+  QTest::keyClicks(phone, QStringLiteral("1380013800099"));
+  EXPECT_EQ(phone->text(), QStringLiteral("13800138000"));
+  QTest::keyClicks(id, QStringLiteral("11010119900307001199"));
+  EXPECT_EQ(id->text(), QStringLiteral("110101199003070011"));
+  const QString long_name = QStringLiteral("Zhang San Feng the Thirtieth.");
+  QTest::keyClicks(name, long_name + QStringLiteral("!"));
+  EXPECT_EQ(name->text(), long_name + QStringLiteral("!"));
+  // Chinese arrives from an input method, as a commit.
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("张三丰"));
+  QApplication::sendEvent(name, &commit);
+  EXPECT_EQ(name->text(), long_name + QStringLiteral("!张三丰"));
+  // So it does for a limited box too: what fits is kept.
+  QLineEdit* other_phone = edit("编辑框2_手机号");
+  QTest::keyClicks(other_phone, QStringLiteral("1380013800"));
+  QInputMethodEvent digits;
+  digits.setCommitString(QStringLiteral("９９９"));
+  QApplication::sendEvent(other_phone, &digits);
+  EXPECT_EQ(other_phone->text(), QStringLiteral("1380013800９"));
+
+  // A paste brings what fits.
+  phone->clear();
+  QGuiApplication::clipboard()->setText(QStringLiteral("139123456789999"));
+  QTest::keySequence(phone, QKeySequence::Paste);
+  EXPECT_EQ(phone->text(), QStringLiteral("13912345678"));
+  // Into the middle of a text, still the limit: "12" + "34567890" + "9" fits once.
+  phone->clear();
+  QTest::keyClicks(phone, QStringLiteral("129"));
+  phone->setCursorPosition(2);
+  QGuiApplication::clipboard()->setText(QStringLiteral("3456789000000"));
+  QTest::keySequence(phone, QKeySequence::Paste);
+  EXPECT_EQ(phone->text(), QStringLiteral("12345678909"));
+
+  // Fifteen characters written by the program stand whole; typing adds
+  // nothing, deleting works.
+  write("编辑框1_手机号", QStringLiteral("138001380001234"));
+  EXPECT_EQ(phone->text(), QStringLiteral("138001380001234"));
+  phone->end(false);
+  QTest::keyClicks(phone, QStringLiteral("5"));
+  EXPECT_EQ(phone->text(), QStringLiteral("138001380001234"));
+  QTest::keyClick(phone, Qt::Key_Backspace);
+  EXPECT_EQ(phone->text(), QStringLiteral("13800138000123"));
+  EXPECT_EQ(window_->edit_text("编辑框1_手机号"), "13800138000123");
+}
+
+TEST_F(WindowTest, PastedTextKeepsOnlyItsFirstLine) {
+  show_active();
+  struct Case {
+    const char* box;
+    QString clipboard;
+    QString before;
+    int cursor;
+    QString after;
+  };
+  const Case cases[] = {
+      {"编辑框2_姓名", QStringLiteral("王五\r\n"), {}, 0, QStringLiteral("王五")},
+      {"编辑框2_姓名", QStringLiteral("王五\r\n赵六\r\n"), {}, 0, QStringLiteral("王五")},
+      {"编辑框2_手机号", QStringLiteral("13800138000\n"), {}, 0, QStringLiteral("13800138000")},
+      {"编辑框2_身份证", QStringLiteral("\r\n110101"), QStringLiteral("ab"), 1, QStringLiteral("ab")},
+      {"编辑框_全部手机号", QStringLiteral("X\rY"), QStringLiteral("ab"), 1, QStringLiteral("aXb")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    QLineEdit* e = edit(c.box);
+    write(c.box, c.before);
+    e->setCursorPosition(c.cursor);
+    QGuiApplication::clipboard()->setText(c.clipboard);
+    QTest::keySequence(e, QKeySequence::Paste);
+    EXPECT_EQ(e->text(), c.after);
+  }
+  // What then goes back onto the clipboard is the field alone.
+  button("按钮2_姓名")->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("王五"));
+}
+
+TEST_F(WindowTest, EscClosesTheWindowFromAnEditBox) {
+  show_active();
+  QLineEdit* e = edit("编辑框1_身份证");
+  e->setFocus();
+  QTest::keyClicks(e, QStringLiteral("1101"));
+  ASSERT_TRUE(window_->isVisible());
+  QTest::keyClick(e, Qt::Key_Escape);
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(WindowTest, StartGreetsFirstThenShowsPageOneCentredWithFocusInTheAllPagesPhoneBox) {
+  int greetings = 0;
+  bool shown_while_greeting = true;
+  set_message_box_answerer([&](const QString& text, const QString& caption) {
+    ++greetings;
+    shown_while_greeting = window_->isVisible();
+    EXPECT_EQ(text, QStringLiteral("希望本软件能提高您预约纪念币的成功率，感谢您的使用。"));
+    EXPECT_EQ(caption, QStringLiteral("信息："));
+  });
+  window_->start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  EXPECT_EQ(greetings, 1);
+  EXPECT_FALSE(shown_while_greeting);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(window_->current_page(), 0);
+  QWidget* phone = window_->control("编辑框_全部手机号");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == phone; }, 2000));
+  // Typing goes there, though its page is not in front.
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("139"));
+  EXPECT_EQ(text("编辑框_全部手机号"), QStringLiteral("139"));
+  EXPECT_EQ(window_->current_page(), 0);
+
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(window_->frameGeometry().topLeft(),
+            QPoint((screen.width() - 320) / 2, (screen.height() - 700) / 2));
+  // Fixed size, no maximise box.
+  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+  EXPECT_FALSE(window_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(window_->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+}
+
+TEST_F(WindowTest, OnTopFollowsTheCheckBoxAndTheWindowStaysWhereItWas) {
+  show_active();
+  const QRect place = window_->geometry();
+  auto* box = qobject_cast<QCheckBox*>(window_->control("选择框_窗口置顶"));
+  for (bool on : {true, false, true}) {
+    box->click();
+    EXPECT_EQ(box->isChecked(), on);
+    EXPECT_EQ(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
+    EXPECT_EQ(window_->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), on);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(window_->geometry(), place);
+  }
+}
+
+TEST_F(WindowTest, TimerPeriodAndStatusBarThroughTheWindowInterface) {
+  MainWindow fresh(main_window_events());
+  EXPECT_EQ(fresh.timer_period("时钟"), 900);
+  fresh.set_timer_period("时钟", 0);
+  EXPECT_EQ(fresh.timer_period("时钟"), 0);
+
+  window_->set_status_text(utf8_to_text("     当前北京时间为：2024年1月1日𠮷"));
+  EXPECT_EQ(window_->status_text(), QStringLiteral("     当前北京时间为：2024年1月1日𠮷"));
+  window_->set_check_box_ticked("选择框_记住配置", true);
+  EXPECT_TRUE(window_->check_box_ticked("选择框_记住配置"));
+  // Setting the state is not a click: no handler ran, so the window is not on top.
+  window_->set_check_box_ticked("选择框_窗口置顶", true);
+  EXPECT_FALSE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+}  // namespace
+
+namespace {
+
+// Without a display the program says so in one sentence instead of letting
+// the toolkit abort.
+TEST(NoDisplay, ProgramSaysHowToRunOnAVirtualScreen) {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM"), display = qgetenv("DISPLAY"),
+                   wayland = qgetenv("WAYLAND_DISPLAY");
+  qunsetenv("QT_QPA_PLATFORM");
+  qunsetenv("WAYLAND_DISPLAY");
+  qunsetenv("DISPLAY");
+  const std::string none = missing_display_message("lanqilu");
+  qputenv("DISPLAY", ":987654");  // no X server has that number
+  const std::string silent = missing_display_message("lanqilu");
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string offscreen = missing_display_message("lanqilu");
+  auto restore = [](const char* name, const QByteArray& value) {
+    if (value.isNull()) qunsetenv(name); else qputenv(name, value);
+  };
+  restore("QT_QPA_PLATFORM", platform);
+  restore("DISPLAY", display);
+  restore("WAYLAND_DISPLAY", wayland);
+
+  EXPECT_NE(none.find("xvfb-run -a lanqilu"), std::string::npos) << none;
+  EXPECT_EQ(none.find('\n'), std::string::npos);
+  EXPECT_NE(silent.find(":987654"), std::string::npos) << silent;
+  EXPECT_NE(silent.find("xvfb-run -a lanqilu"), std::string::npos) << silent;
+  EXPECT_EQ(offscreen, "");
+}
+
+}  // namespace
