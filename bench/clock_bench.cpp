@@ -7,28 +7,11 @@
 
 #include "clock/clock.h"
 #include "support/loopback_server.h"
+#include "support/memory_window.h"
 
 namespace {
 
 Text g_url;
-
-class StatusOnlyWindow : public Window {
-public:
-  Text status;
-  Text edit_text(std::string_view) const override { return {}; }
-  void set_edit_text(std::string_view, const Text&) override {}
-  bool button_enabled(std::string_view) const override { return true; }
-  void set_button_enabled(std::string_view, bool) override {}
-  bool check_box_ticked(std::string_view) const override { return false; }
-  void set_check_box_ticked(std::string_view, bool) override {}
-  void set_clipboard_text(const Text&) override {}
-  void set_focus(std::string_view) override {}
-  void show_message_box(const Text&, const Text&) override {}
-  void set_status_text(const Text& text) override { status = text; }
-  int timer_period(std::string_view) const override { return 900; }
-  void set_timer_period(std::string_view, int) override {}
-  void set_window_topmost(bool) override {}
-};
 
 void BM_show_network_time(benchmark::State& state) {
   test_support::LoopbackServerOptions options;
@@ -37,7 +20,7 @@ void BM_show_network_time(benchmark::State& state) {
   test_support::LoopbackServer server(
       test_support::http_response(200, "OK", {"Date: Tue, 05 Mar 2024 01:07:00 GMT"}), options);
   g_url = server.url("/");
-  StatusOnlyWindow window;
+  test_support::MemoryWindow window;
   show_network_time(window);  // warm the connection
   for (auto _ : state) show_network_time(window);
   state.counters["connections"] = server.connections();

@@ -12,34 +12,12 @@
 
 #include "records/profile.h"
 #include "records/records.h"
+#include "support/memory_window.h"
 #include "text/codepage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class MapWindow : public Window {
-public:
-  Text edit_text(std::string_view name) const override {
-    const auto it = edits.find(std::string(name));
-    return it == edits.end() ? Text{} : it->second;
-  }
-  void set_edit_text(std::string_view name, const Text& text) override { edits[std::string(name)] = text; }
-  bool button_enabled(std::string_view) const override { return true; }
-  void set_button_enabled(std::string_view, bool) override {}
-  bool check_box_ticked(std::string_view) const override { return ticked; }
-  void set_check_box_ticked(std::string_view, bool on) override { ticked = on; }
-  void set_clipboard_text(const Text&) override {}
-  void set_focus(std::string_view) override {}
-  void show_message_box(const Text&, const Text&) override {}
-  void set_status_text(const Text&) override {}
-  int timer_period(std::string_view) const override { return 0; }
-  void set_timer_period(std::string_view, int) override {}
-  void set_window_topmost(bool) override {}
-
-  std::map<std::string, Text, std::less<>> edits;
-  bool ticked = false;
-};
 
 // Where the temporary directory goes: 0 the system's temporary directory, 1 /dev/shm.
 fs::path base_directory(int where) {
@@ -61,7 +39,7 @@ struct Fixture {
   }
   ~Fixture() { fs::remove_all(dir); }
   fs::path dir, file;
-  MapWindow window;
+  test_support::MemoryWindow window;
 };
 
 void BM_SaveRecords(benchmark::State& state) {
@@ -74,7 +52,7 @@ BENCHMARK(BM_SaveRecords)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Repeti
 void BM_LoadRecords(benchmark::State& state) {
   Fixture fx(static_cast<int>(state.range(0)));
   save_records(fx.window, fx.file);
-  MapWindow target;
+  test_support::MemoryWindow target;
   for (auto _ : state) load_records(target, fx.file);
 }
 BENCHMARK(BM_LoadRecords)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -83,7 +61,7 @@ void BM_StoreRememberFlag(benchmark::State& state) {
   Fixture fx(static_cast<int>(state.range(0)));
   save_records(fx.window, fx.file);
   for (auto _ : state) {
-    fx.window.ticked = !fx.window.ticked;
+    fx.window.set_check_box_ticked("选择框_记住配置", !fx.window.check_box_ticked("选择框_记住配置"));
     store_remember_flag(fx.window, fx.file);
   }
 }

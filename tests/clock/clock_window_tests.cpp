@@ -59,11 +59,3 @@ TEST(ClockWindow, RefusedConnectionShowsTheZeroTime) {
 }  // namespace
 
 Text time_page_url() { return g_time_page_url; }
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  set_message_box_answerer([](const QString&, const QString&) {});
-  return RUN_ALL_TESTS();
-}

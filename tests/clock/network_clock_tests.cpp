@@ -1,12 +1,12 @@
 // The clock's tick against a time page served on the loopback address.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "clock/clock.h"
 #include "clock/network_time.h"
 #include "support/loopback_server.h"
+#include "support/memory_window.h"
 #include "text/codepage.h"
 
 namespace {
@@ -14,28 +14,7 @@ namespace {
 // This test program's own time page setting, pointed at each test's server.
 Text g_time_page_url;
 
-// Only the parts of the window that the clock uses: the status bar and the timer.
-class ClockWindow : public Window {
-public:
-  Text status;
-  std::map<std::string, int, std::less<>> periods{{"时钟", 900}};
-
-  Text edit_text(std::string_view) const override { return {}; }
-  void set_edit_text(std::string_view, const Text&) override {}
-  bool button_enabled(std::string_view) const override { return true; }
-  void set_button_enabled(std::string_view, bool) override {}
-  bool check_box_ticked(std::string_view) const override { return false; }
-  void set_check_box_ticked(std::string_view, bool) override {}
-  void set_clipboard_text(const Text&) override {}
-  void set_focus(std::string_view) override {}
-  void show_message_box(const Text&, const Text&) override {}
-  void set_status_text(const Text& text) override { status = text; }
-  int timer_period(std::string_view name) const override { return periods.find(name)->second; }
-  void set_timer_period(std::string_view name, int ms) override { periods.find(name)->second = ms; }
-  void set_window_topmost(bool) override {}
-};
-
-std::string status_utf8(const ClockWindow& w) { return text_to_utf8(w.status); }
+std::string status_utf8(const test_support::MemoryWindow& w) { return text_to_utf8(w.status); }
 
 const char* const kPrefix = "     当前北京时间为：";
 
@@ -46,7 +25,7 @@ std::string head_response(const std::vector<std::string>& headers) {
 TEST(NetworkClock, TickShowsTheServersTimePlusEightHours) {
   test_support::LoopbackServer server(head_response({"Server: x", "Date: Sun, 31 Dec 2023 16:30:00 GMT"}));
   g_time_page_url = server.url("/");
-  ClockWindow w;
+  test_support::MemoryWindow w;
   show_network_time(w);
   EXPECT_EQ(status_utf8(w), std::string(kPrefix) + "2024年1月1日0时30分");
 }
@@ -62,7 +41,7 @@ TEST(NetworkClock, UnreadableAnswersShowTheZeroTime) {
   for (const auto& headers : answers) {
     test_support::LoopbackServer server(head_response(headers));
     g_time_page_url = server.url("/");
-    ClockWindow w;
+    test_support::MemoryWindow w;
     show_network_time(w);
     EXPECT_EQ(status_utf8(w), zero_time) << headers[0];
   }
@@ -72,7 +51,7 @@ TEST(NetworkClock, ErrorStatusStillGivesTheTime) {
   test_support::LoopbackServer server(
       test_support::http_response(500, "Internal Server Error", {"Date: Tue, 05 Mar 2024 01:07:00 GMT"}));
   g_time_page_url = server.url("/");
-  ClockWindow w;
+  test_support::MemoryWindow w;
   show_network_time(w);
   EXPECT_EQ(status_utf8(w), std::string(kPrefix) + "2024年3月5日9时7分");
 }
@@ -84,7 +63,7 @@ TEST(NetworkClock, NoServerStillWritesTheStatusBar) {
     port = closed.port();
   }  // nothing listens there any more: the connection is refused
   g_time_page_url = "http://127.0.0.1:" + std::to_string(port) + "/";
-  ClockWindow w;
+  test_support::MemoryWindow w;
   w.status = "old";
   show_network_time(w);
   EXPECT_EQ(status_utf8(w), std::string(kPrefix) + "100年1月1日8时");
@@ -93,7 +72,7 @@ TEST(NetworkClock, NoServerStillWritesTheStatusBar) {
 TEST(NetworkClock, TicksSendHeadWithDefaultHeadersOverOneConnection) {
   test_support::LoopbackServer server(head_response({"Date: Tue, 05 Mar 2024 01:07:00 GMT"}));
   g_time_page_url = server.url("/time");
-  ClockWindow w;
+  test_support::MemoryWindow w;
   for (int i = 0; i < 10; ++i) show_network_time(w);
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 10u);
@@ -110,7 +89,7 @@ TEST(NetworkClock, TicksSendHeadWithDefaultHeadersOverOneConnection) {
 }
 
 TEST(NetworkClock, ToggleStopsAndResumesTheTimer) {
-  ClockWindow w;
+  test_support::MemoryWindow w;
   toggle_clock(w);
   EXPECT_EQ(w.periods["时钟"], 0);
   toggle_clock(w);

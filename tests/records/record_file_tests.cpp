@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_window.h"
+#include "support/memory_window.h"
 #include "records/profile.h"
 #include "text/codepage.h"
 
@@ -98,7 +98,7 @@ protected:
 
   TempDir dir;
   fs::path file = dir.path() / "信息.ini";
-  FakeWindow window;
+  test_support::MemoryWindow window;
 };
 
 // --- load -------------------------------------------------------------------
@@ -177,7 +177,7 @@ TEST_F(RecordFileTest, ACraftedValueCannotAddASectionOrAKey) {
   load_records(window, file);
   expect_all_empty_but({{box(1, 2), g("1 [配置] 记住配置=假 [第二组] 姓名=evil")},
                         {box(1, 0), g("x 身份证=evil")}});
-  FakeWindow fresh;
+  test_support::MemoryWindow fresh;
   load_if_remembered(fresh, file);
   EXPECT_TRUE(fresh.check_box_ticked(kRememberBox));  // no flag section was smuggled in
 }
@@ -277,7 +277,7 @@ TEST_F(RecordFileTest, RandomBytesLoadAsNothingAndAreReplacedBySave) {
 
   // The flag goes at the end of whatever is there, and reads back.
   store_remember_flag(window, file);
-  FakeWindow restart;
+  test_support::MemoryWindow restart;
   load_if_remembered(restart, file);
   EXPECT_FALSE(restart.check_box_ticked(kRememberBox));
   EXPECT_EQ(read_file(file)->substr(0, noise.size()), noise);
@@ -333,7 +333,7 @@ TEST_F(RecordFileTest, A100MegabyteFileOfShortLinesLoadsAndTakesTheFlag) {
 
   window.set_check_box_ticked(kRememberBox, false);
   store_remember_flag(window, file);
-  FakeWindow restart;
+  test_support::MemoryWindow restart;
   load_if_remembered(restart, file);
   EXPECT_FALSE(restart.check_box_ticked(kRememberBox));
   EXPECT_GT(fs::file_size(file), 100u << 20);
@@ -354,7 +354,7 @@ TEST_P(RememberedAtStartTest, TicksAndLoadsOnlyWhenTheFlagReadsTrue) {
   TempDir dir;
   const fs::path file = dir.path() / "信息.ini";
   if (c.file) write_file(file, g(*c.file));
-  FakeWindow window;
+  test_support::MemoryWindow window;
   window.set_edit_text(box(1, 0), "typed");
   load_if_remembered(window, file);
   EXPECT_EQ(window.check_box_ticked(kRememberBox), c.remembered) << c.what;
@@ -393,7 +393,7 @@ TEST_F(RecordFileTest, FlagClicksAndSavesAcrossStarts) {
   const std::string after_untick = *read_file(file);
   EXPECT_TRUE(after_untick.ends_with(g("手机号=v77\r\n[配置]\r\n记住配置=假\r\n")));
   {
-    FakeWindow next_start;
+    test_support::MemoryWindow next_start;
     load_if_remembered(next_start, file);
     EXPECT_FALSE(next_start.check_box_ticked(kRememberBox));
     EXPECT_TRUE(next_start.edits.empty());
@@ -409,7 +409,7 @@ TEST_F(RecordFileTest, FlagClicksAndSavesAcrossStarts) {
   store_remember_flag(window, file);
   save_records(window, file);
   {
-    FakeWindow next_start;
+    test_support::MemoryWindow next_start;
     load_if_remembered(next_start, file);
     EXPECT_TRUE(next_start.check_box_ticked(kRememberBox));
     EXPECT_EQ(next_start.edits, window.edits);
