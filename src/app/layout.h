@@ -3,6 +3,8 @@
 // only turns it into widgets; tests read it without a screen.
 #pragma once
 
+#include "app/record_groups.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -75,15 +77,4 @@ struct WindowLayout {
 const WindowLayout& main_window_layout();
 const ControlDef* find_control(const WindowLayout& window_layout, std::string_view name);
 
-// --- Naming of the record groups ----------------------------------------
-inline constexpr int kGroupCount = 25;
-inline constexpr int kGroupsPerPage = 5;
-inline constexpr std::string_view kFieldKeys[3] = {"姓名", "身份证", "手机号"};
-
-std::string chinese_numeral(int n);  // 1..99: 一 … 二十五
-std::string group_title(int group);  // 第七组
-std::string group_box_name(int group);
-std::string edit_box_name(int group, std::string_view field_key);
-std::string copy_button_name(int group, std::string_view field_key);
-std::string restore_button_name(int group);
 std::string page_caption(int page);  // 0..5: 第一页 … 配置

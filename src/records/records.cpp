@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "app/record_groups.h"
 #include "records/file_io.h"
 #include "records/profile.h"
 #include "text/codepage.h"
 
 namespace {
 
-constexpr int kGroups = 25;
-
-// Section names and keys as they stand in the file: GBK text.
+// Section names, keys and flag values as they stand in the file: GBK text.
+// A group's section is named like its group box's title.
 struct FileNames {
-  std::array<Text, kGroups> group_sections;
+  std::array<Text, kGroupCount> group_sections;
   std::array<Text, 3> field_keys;
   Text config_section;
   Text remember_key;
@@ -23,20 +23,12 @@ struct FileNames {
   Text false_text;
 };
 
-// Field keys as they end the edit boxes' control names.
-constexpr std::array<const char*, 3> kFieldKeysUtf8 = {"姓名", "身份证", "手机号"};
-
 const FileNames& file_names() {
   static const FileNames names = [] {
-    static constexpr std::array<const char*, kGroups> sections = {
-        "第一组",     "第二组",     "第三组",     "第四组",     "第五组",
-        "第六组",     "第七组",     "第八组",     "第九组",     "第十组",
-        "第十一组",   "第十二组",   "第十三组",   "第十四组",   "第十五组",
-        "第十六组",   "第十七组",   "第十八组",   "第十九组",   "第二十组",
-        "第二十一组", "第二十二组", "第二十三组", "第二十四组", "第二十五组"};
     FileNames n;
-    for (int i = 0; i < kGroups; ++i) n.group_sections[i] = utf8_to_text(sections[i]);
-    for (int i = 0; i < 3; ++i) n.field_keys[i] = utf8_to_text(kFieldKeysUtf8[i]);
+    for (int group = 1; group <= kGroupCount; ++group)
+      n.group_sections[group - 1] = utf8_to_text(group_title(group));
+    for (int field = 0; field < 3; ++field) n.field_keys[field] = utf8_to_text(kFieldKeys[field]);
     n.config_section = utf8_to_text("配置");
     n.remember_key = utf8_to_text("记住配置");
     n.true_text = utf8_to_text("真");
@@ -44,10 +36,6 @@ const FileNames& file_names() {
     return n;
   }();
   return names;
-}
-
-std::string edit_box_name(int group, int field) {
-  return "编辑框" + std::to_string(group) + "_" + kFieldKeysUtf8[field];
 }
 
 constexpr const char* kRememberBox = "选择框_记住配置";
@@ -62,8 +50,8 @@ std::filesystem::path record_file_location() {
 std::vector<ProfileQuery> group_queries() {
   const FileNames& names = file_names();
   std::vector<ProfileQuery> queries;
-  queries.reserve(kGroups * 3 + 1);
-  for (int group = 1; group <= kGroups; ++group)
+  queries.reserve(kGroupCount * 3 + 1);
+  for (int group = 1; group <= kGroupCount; ++group)
     for (int field = 0; field < 3; ++field)
       queries.push_back({names.group_sections[group - 1], names.field_keys[field]});
   return queries;
@@ -72,9 +60,9 @@ std::vector<ProfileQuery> group_queries() {
 // answers[0..74] are the group fields in the order of group_queries().
 void fill_edit_boxes(Window& window, const std::vector<std::optional<Text>>& answers) {
   std::size_t i = 0;
-  for (int group = 1; group <= kGroups; ++group)
+  for (int group = 1; group <= kGroupCount; ++group)
     for (int field = 0; field < 3; ++field)
-      window.set_edit_text(edit_box_name(group, field), answers[i++].value_or(Text{}));
+      window.set_edit_text(edit_box_name(group, kFieldKeys[field]), answers[i++].value_or(Text{}));
 }
 
 }  // namespace
@@ -101,11 +89,12 @@ void save_records(Window& window, const std::filesystem::path& file) {
   // written key by key, it holds the 25 groups only; the flag section goes.
   const FileNames& names = file_names();
   std::string out;
-  out.reserve(kGroups * 64);
-  for (int group = 1; group <= kGroups; ++group) {
+  out.reserve(kGroupCount * 64);
+  for (int group = 1; group <= kGroupCount; ++group) {
     profile_append_section(out, names.group_sections[group - 1]);
     for (int field = 0; field < 3; ++field)
-      profile_append_key(out, names.field_keys[field], window.edit_text(edit_box_name(group, field)));
+      profile_append_key(out, names.field_keys[field],
+                         window.edit_text(edit_box_name(group, kFieldKeys[field])));
   }
   replace_whole_file(file, out);  // silent: a failed save changes nothing
 }
