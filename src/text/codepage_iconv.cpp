@@ -58,10 +58,18 @@ std::string convert(const Converter& converter, std::string_view in, const char*
   return out;
 }
 
+// ASCII reads the same in GB18030 and UTF-8, and most texts that cross an
+// edge (URLs, headers, numbers) are ASCII: they need no converter.
+bool is_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string text_to_utf8(const Text& t) {
-  if (t.empty()) return {};
+  if (is_ascii(t)) return t;
   thread_local const Converter to_utf8("UTF-8", "GB18030");
   return convert(to_utf8, t, kReplacementUtf8);
 }
@@ -69,7 +77,7 @@ std::string text_to_utf8(const Text& t) {
 Text utf8_to_text(std::string_view utf8) {
   const std::size_t zero = utf8.find('\0');
   if (zero != std::string_view::npos) utf8 = utf8.substr(0, zero);
-  if (utf8.empty()) return {};
+  if (is_ascii(utf8)) return Text(utf8);
   thread_local const Converter from_utf8("GB18030", "UTF-8");
   return convert(from_utf8, utf8, kReplacementGb18030);
 }

@@ -90,18 +90,10 @@ CurlShared& curl_shared() {
   return *shared;
 }
 
-// ASCII reads the same in GBK and UTF-8, and nearly every URL and header is
-// ASCII: skip the converter there, it costs more than a loopback request.
-bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
-}
+std::string to_wire(const Text& t) { return text_to_utf8(t); }
 
-std::string to_wire(const Text& t) { return is_ascii(t) ? t : text_to_utf8(t); }
-
-Text from_wire(std::string_view s) {
-  s = s.substr(0, s.find('\0'));  // Text cannot hold a zero byte
-  return is_ascii(s) ? Text(s) : utf8_to_text(s);
-}
+// utf8_to_text ends the text at a zero byte, which a Text cannot hold.
+Text from_wire(std::string_view s) { return utf8_to_text(s); }
 
 bool holds_line_break_or_zero(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
