@@ -6,7 +6,6 @@ the clipboard from another process, which must give exactly the name.
 Usage: end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when Xvfb, xdotool
 or xclip is missing. Bounded in time; always ends the program and Xvfb."""
 import os
-import shutil
 import sys
 import time
 
@@ -28,14 +27,13 @@ def main():
         print("skipped: not installed:", " ".join(missing))
         return x.SKIP
     deadline = x.Deadline(90)
-    xvfb = program = directory = None
-    try:
-        xvfb, display = x.start_xvfb(deadline)
-        env = x.display_env(display)
-        program, directory = x.start_program(exe, env)
+    return x.report(lambda: copy_and_paste(exe, deadline))
 
-        # The greeting comes first, before the main window; a key answers it.
-        window = x.answer_greeting(env, deadline, program.pid)
+
+def copy_and_paste(exe, deadline):
+    # The greeting comes first, before the main window; a key answers it.
+    with x.program_session(exe, deadline) as s:
+        env, window = s.env, s.window
         x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
         x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, NAME_BOX), "click", "1")
         time.sleep(0.5)
@@ -55,19 +53,11 @@ def main():
 
         # Esc closes the window, and the program ends with 0 without saving.
         x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
-        code = program.wait(timeout=deadline.left(20))
+        code = s.program.wait(timeout=deadline.left(20))
         assert code == 0, "exit code %d" % code
-        assert not os.path.exists(os.path.join(directory, "信息.ini")), "closing wrote the record file"
-        print("end to end: greeting answered, %s copied and pasted elsewhere, closed with 0" % NAME)
-        return 0
-    except (AssertionError, OSError, x.subprocess.TimeoutExpired) as e:
-        print("FAILED:", e)
-        return 1
-    finally:
-        x.stop(program)
-        x.stop(xvfb)
-        if directory:
-            shutil.rmtree(directory, ignore_errors=True)
+        assert not os.path.exists(os.path.join(s.directory, "信息.ini")), "closing wrote the record file"
+    print("end to end: greeting answered, %s copied and pasted elsewhere, closed with 0" % NAME)
+    return 0
 
 
 if __name__ == "__main__":

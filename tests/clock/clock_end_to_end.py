@@ -8,7 +8,6 @@ Xvfb or xdotool is missing. Bounded in time; always ends the program, the
 server and Xvfb."""
 import http.server
 import os
-import shutil
 import statistics
 import sys
 import threading
@@ -54,44 +53,35 @@ def main():
         print("skipped: not installed:", " ".join(missing))
         return x.SKIP
     deadline = x.Deadline(90)
-    server = xvfb = program = directory = None
-    try:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), TimePage)
-        server.daemon_threads = True
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        xvfb, display = x.start_xvfb(deadline)
-        env = x.display_env(display)
-        program, directory = x.start_program(exe, env)
-        x.answer_greeting(env, deadline, program.pid)
+    return x.report(lambda: watch_ticks(exe, port, deadline))
 
-        answered = time.monotonic()
-        time.sleep(6)
-        with TimePage.lock:
-            ticks = [r for r in TimePage.requests if r[0] >= answered]
-            connections = TimePage.connections
-        assert len(ticks) >= 4, "only %d requests in 6 s" % len(ticks)
-        assert all(method == "HEAD" for _, method, _ in ticks), "not every request was HEAD"
-        assert connections == 1, "%d connections for %d requests" % (connections, len(TimePage.requests))
-        gaps = [b[0] - a[0] for a, b in zip(ticks, ticks[1:])]
-        median = statistics.median(gaps)
-        assert 0.7 <= median <= 1.3, "median gap %.3f s" % median
-        headers = ticks[-1][2]
-        assert headers.get("User-Agent") == "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)", headers
-        assert headers.get("Accept-Language") == "zh-cn", headers
-        print("clock end to end: %d HEAD requests in 6 s over one connection, median gap %.0f ms"
-              % (len(ticks), median * 1000))
-        return 0
-    except (AssertionError, OSError, x.subprocess.TimeoutExpired) as e:
-        print("FAILED:", e)
-        return 1
+
+def watch_ticks(exe, port, deadline):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), TimePage)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        with x.program_session(exe, deadline):
+            answered = time.monotonic()
+            time.sleep(6)
+            with TimePage.lock:
+                ticks = [r for r in TimePage.requests if r[0] >= answered]
+                connections = TimePage.connections
     finally:
-        x.stop(program)
-        x.stop(xvfb)
-        if server is not None:
-            server.shutdown()
-            server.server_close()
-        if directory:
-            shutil.rmtree(directory, ignore_errors=True)
+        server.shutdown()
+        server.server_close()
+    assert len(ticks) >= 4, "only %d requests in 6 s" % len(ticks)
+    assert all(method == "HEAD" for _, method, _ in ticks), "not every request was HEAD"
+    assert connections == 1, "%d connections for %d requests" % (connections, len(TimePage.requests))
+    gaps = [b[0] - a[0] for a, b in zip(ticks, ticks[1:])]
+    median = statistics.median(gaps)
+    assert 0.7 <= median <= 1.3, "median gap %.3f s" % median
+    headers = ticks[-1][2]
+    assert headers.get("User-Agent") == "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)", headers
+    assert headers.get("Accept-Language") == "zh-cn", headers
+    print("clock end to end: %d HEAD requests in 6 s over one connection, median gap %.0f ms"
+          % (len(ticks), median * 1000))
+    return 0
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 own, the program started from a temporary directory (so that no record file
 of a developer's build is read or written), and xdotool look-ups. Everything is
 bounded by a deadline, and stop() ends what was started."""
+import contextlib
 import os
 import shutil
 import subprocess
@@ -102,3 +103,37 @@ def stop(process):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+class Session:
+    """What a test drives: the display's environment, the program, the
+    directory it runs in, and its main window once the greeting is answered."""
+    env = program = directory = window = None
+
+
+@contextlib.contextmanager
+def program_session(exe, deadline):
+    """Starts Xvfb and the program, answers the greeting, and yields a Session;
+    afterwards ends the program and Xvfb and removes the directory."""
+    session = Session()
+    xvfb = None
+    try:
+        xvfb, display = start_xvfb(deadline)
+        session.env = display_env(display)
+        session.program, session.directory = start_program(exe, session.env)
+        session.window = answer_greeting(session.env, deadline, session.program.pid)
+        yield session
+    finally:
+        stop(session.program)
+        stop(xvfb)
+        if session.directory:
+            shutil.rmtree(session.directory, ignore_errors=True)
+
+
+def report(test):
+    """Runs test() and turns its failure into exit code 1 with the reason."""
+    try:
+        return test()
+    except (AssertionError, OSError, subprocess.TimeoutExpired) as e:
+        print("FAILED:", e)
+        return 1
