@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "app/window.h"
+#include "window/window.h"
 
 struct EventBinding {
   std::string control;  // UTF-8 control name; "" is the main window itself

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <string_view>
-#include "app/window.h"
+#include "window/window.h"
 
 // Creation handler: greets, loads remembered records, focuses the all-pages
 // phone box. Runs once, after every control exists and before the window is shown.

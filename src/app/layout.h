@@ -3,7 +3,7 @@
 // only turns it into widgets; tests read it without a screen.
 #pragma once
 
-#include "app/record_groups.h"
+#include "window/record_groups.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // The network clock in the status bar.
 #pragma once
 
-#include "app/window.h"
+#include "window/window.h"
 #include "text/text.h"
 
 // The page whose Date header gives the time. Fixed at build time: each

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/record_groups.h"
+#include "window/record_groups.h"
 #include "records/file_io.h"
 #include "records/profile.h"
 #include "text/codepage.h"

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "app/window.h"
+#include "window/window.h"
 #include "text/text.h"
 
 // The program directory joined with 信息.ini.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/window.h"
+#include "window/window.h"
 
 namespace test_support {
 

@@ -11,7 +11,7 @@
 
 #include "app/events.h"
 #include "app/layout.h"
-#include "app/window.h"
+#include "window/window.h"
 
 class QLabel;
 class QStackedWidget;

@@ -1,7 +1,7 @@
 // The operations that the program's logic needs of the main window. Handlers
 // (copy, restore, fill, on top, save, load, flag, clock) see the window only
-// through this interface; the Qt window implements it, and a native Windows
-// window could too. Controls are addressed by their names, UTF-8 literals
+// through this interface; the Qt window and the native Win32 window implement
+// it. Controls are addressed by their names, UTF-8 literals
 // such as "编辑框7_身份证".
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "app/record_groups.h"
+#include "window/record_groups.h"
 
 std::string chinese_numeral(int n) {
   static constexpr const char* digits[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
