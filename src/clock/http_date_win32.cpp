@@ -12,8 +12,9 @@ InternetTimeToSystemTimeFn bound_reader() {
   static InternetTimeToSystemTimeFn reader = [] {
     HMODULE module = LoadLibraryA("wininet.dll");
     if (module == nullptr) return InternetTimeToSystemTimeFn{};
+    // Through a generic function pointer: the looked-up type is not the real one.
     return reinterpret_cast<InternetTimeToSystemTimeFn>(
-        GetProcAddress(module, "InternetTimeToSystemTime"));
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "InternetTimeToSystemTime")));
   }();
   return reader;
 }

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "text/codepage.h"
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -27,11 +29,64 @@ struct Line {
 };
 
 Line line_at(std::string_view contents, std::size_t pos) {
-  const std::size_t lf = contents.find('\n', pos);
-  const std::size_t stop = lf == std::string_view::npos ? contents.size() : lf;
-  std::size_t end = stop;
-  if (end > pos && contents[end - 1] == '\r') --end;
-  return {pos, end, lf == std::string_view::npos ? contents.size() : lf + 1};
+  const std::size_t end = contents.find_first_of("\r\n", pos);
+  if (end == std::string_view::npos) return {pos, contents.size(), contents.size()};
+  const bool crlf = contents[end] == '\r' && end + 1 < contents.size() && contents[end + 1] == '\n';
+  return {pos, end, end + (crlf ? 2 : 1)};
+}
+
+// UTF-8 to GBK piece by piece between zero bytes, which the conversion
+// would otherwise take for the end of the text.
+std::string utf8_file_to_text(std::string_view utf8) {
+  std::string out;
+  while (true) {
+    const std::size_t zero = utf8.find('\0');
+    out += utf8_to_text(utf8.substr(0, zero));
+    if (zero == std::string_view::npos) return out;
+    out += '\0';
+    utf8.remove_prefix(zero + 1);
+  }
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// UTF-16LE to UTF-8; a surrogate without its partner becomes U+FFFD and an
+// odd last byte is dropped.
+std::string utf16le_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 3 / 2);
+  const auto unit = [&](std::size_t i) {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+  };
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const char16_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      const char16_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+  }
+  return out;
 }
 
 enum class Kind { passed_over, section, key };
@@ -97,6 +152,13 @@ std::vector<std::optional<Text>> profile_read_all(std::string_view contents,
     }
   }
   return answers;
+}
+
+std::string profile_file_text(std::string bytes) {
+  const std::string_view b = bytes;
+  if (b.starts_with("\xEF\xBB\xBF")) return utf8_file_to_text(b.substr(3));
+  if (b.starts_with("\xFF\xFE")) return utf8_file_to_text(utf16le_to_utf8(b.substr(2)));
+  return bytes;
 }
 
 std::optional<Text> profile_read(std::string_view contents, const Text& section, const Text& key,
@@ -168,13 +230,14 @@ std::string profile_write(std::string_view contents, const Text& section, const 
   if (found_section) {
     out += contents.substr(0, insert_after.next);
     // The section's last line may end the file without a line end.
-    if (contents[insert_after.next - 1] != '\n') out += "\r\n";
+    const char last = contents[insert_after.next - 1];
+    if (last != '\n' && last != '\r') out += "\r\n";
     profile_append_key(out, key, value);
     out += contents.substr(insert_after.next);
     return out;
   }
   out += contents;
-  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
   profile_append_section(out, section);
   profile_append_key(out, key, value);
   return out;

@@ -2,7 +2,9 @@
 // profile-string functions, so that files move between this program and
 // its Windows build in both directions with the same values:
 //
-// - Lines end in LF or CR LF. A line whose first non-blank byte is '['
+// - A file that starts with a UTF-8 or UTF-16LE byte-order mark is read in
+//   that encoding (profile_file_text turns it into GBK text first).
+// - Lines end in LF, CR LF or a lone CR. A line whose first non-blank byte is '['
 //   opens a section; its name runs to the first ']' (or to the end of the
 //   line when there is none). A line whose first non-blank byte is ';' is a
 //   comment. Any other line with an '=' is a key line; the key is the part
@@ -46,6 +48,12 @@ struct ProfileQuery {
 std::vector<std::optional<Text>> profile_read_all(std::string_view contents,
                                                   const std::vector<ProfileQuery>& queries,
                                                   std::size_t buffer_size = kProfileBufferSize);
+
+// The contents of a file as text to read and edit: after a UTF-8 mark
+// (EF BB BF) or a UTF-16LE mark (FF FE) the rest is converted to GBK text, as
+// Notepad's files must be; any other bytes are taken as they are. A zero byte
+// stays a zero byte.
+std::string profile_file_text(std::string bytes);
 
 // A single look-up.
 std::optional<Text> profile_read(std::string_view contents, const Text& section, const Text& key,

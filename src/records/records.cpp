@@ -43,7 +43,8 @@ constexpr const char* kRememberBox = "选择框_记住配置";
 std::filesystem::path record_file_location() {
   const std::filesystem::path dir = program_directory();
   if (dir.empty()) return {};
-  return dir / "信息.ini";
+  // A UTF-8 name: a narrow literal would be read in the ANSI code page on Windows.
+  return dir / u8"信息.ini";
 }
 
 // The 75 group fields in file order: group 1 to 25, then 姓名, 身份证, 手机号.
@@ -67,7 +68,10 @@ void fill_edit_boxes(Window& window, const std::vector<std::optional<Text>>& ans
 
 }  // namespace
 
-Text record_file_path() { return utf8_to_text(record_file_location().string()); }
+Text record_file_path() {
+  const std::u8string utf8 = record_file_location().u8string();
+  return utf8_to_text(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
 
 void load_records(Window& window) { load_records(window, record_file_location()); }
 void save_records(Window& window) { save_records(window, record_file_location()); }
@@ -79,8 +83,8 @@ bool is_true_text(const Text& text) { return text == file_names().true_text; }
 void load_records(Window& window, const std::filesystem::path& file) {
   // One read and one parse for all 75 fields; a file that cannot be read
   // counts as missing, so every box is emptied.
-  const FileContents contents = read_whole_file(file);
-  fill_edit_boxes(window, profile_read_all(contents.bytes, group_queries()));
+  FileContents contents = read_whole_file(file);
+  fill_edit_boxes(window, profile_read_all(profile_file_text(std::move(contents.bytes)), group_queries()));
 }
 
 void save_records(Window& window, const std::filesystem::path& file) {
@@ -101,22 +105,23 @@ void save_records(Window& window, const std::filesystem::path& file) {
 
 void store_remember_flag(Window& window, const std::filesystem::path& file) {
   const FileNames& names = file_names();
-  const FileContents old = read_whole_file(file);
+  FileContents old = read_whole_file(file);
   // A file that exists but cannot be read is left alone rather than replaced
   // by one that holds the flag only.
   if (old.status == FileReadStatus::failed) return;
   const Text& flag = window.check_box_ticked(kRememberBox) ? names.true_text : names.false_text;
-  replace_whole_file(file, profile_write(old.bytes, names.config_section, names.remember_key, flag));
+  // A file with a byte-order mark is written back as GBK text, like every save.
+  replace_whole_file(file, profile_write(profile_file_text(std::move(old.bytes)), names.config_section, names.remember_key, flag));
 }
 
 void load_if_remembered(Window& window, const std::filesystem::path& file) {
   const FileNames& names = file_names();
-  const FileContents contents = read_whole_file(file);
+  FileContents contents = read_whole_file(file);
   // The flag defaults to true when the file, the section or the key is missing.
   // One pass reads the flag and the groups it may ask for.
   std::vector<ProfileQuery> queries = group_queries();
   queries.push_back({names.config_section, names.remember_key});
-  const std::vector<std::optional<Text>> answers = profile_read_all(contents.bytes, queries);
+  const std::vector<std::optional<Text>> answers = profile_read_all(profile_file_text(std::move(contents.bytes)), queries);
   if (!is_true_text(answers.back().value_or(names.true_text))) return;
   window.set_check_box_ticked(kRememberBox, true);  // not a click: nothing is written
   fill_edit_boxes(window, answers);

@@ -193,11 +193,12 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 // stall: the transfer fails once no byte has moved for that long after the
 // connection is up. curl's own low-speed check measures once a second and
 // cuts a slow but moving transfer at short limits, so the watch is ours.
-CURLcode run_transfer(CURL* h, CURLM* multi, Received& received, std::chrono::milliseconds stall) {
+CURLcode run_transfer(CURL* h, CURLM* multi, Received& received, std::chrono::milliseconds stall,
+                      const std::atomic<bool>& aborted) {
   using namespace std::chrono;
   if (curl_multi_add_handle(multi, h) != CURLM_OK) return CURLE_FAILED_INIT;
   CURLcode result = CURLE_FAILED_INIT;
-  while (true) {
+  while (!aborted.load()) {
     int running = 0;
     if (curl_multi_perform(multi, &running) != CURLM_OK) break;
     if (running == 0) {
@@ -243,6 +244,11 @@ CurlRequestObject::CurlRequestObject() {
 
 CurlRequestObject::~CurlRequestObject() {
   curl_shared().give_back({static_cast<CURL*>(handle_), static_cast<CURLM*>(multi_)});
+}
+
+void CurlRequestObject::abort() {
+  aborted_ = true;
+  if (multi_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void CurlRequestObject::set_timeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms) {
@@ -317,7 +323,7 @@ void CurlRequestObject::clear_response() {
 
 void CurlRequestObject::perform(const std::string& body) {
   clear_response();
-  if (!opened_ || handle_ == nullptr) return;
+  if (!opened_ || handle_ == nullptr || aborted_) return;
   CURL* h = static_cast<CURL*>(handle_);
   curl_easy_reset(h);
   curl_easy_setopt(h, CURLOPT_SHARE, curl_shared().share);
@@ -405,7 +411,7 @@ void CurlRequestObject::perform(const std::string& body) {
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &received);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode result = run_transfer(h, static_cast<CURLM*>(multi_), received, stall);
+  const CURLcode result = run_transfer(h, static_cast<CURLM*>(multi_), received, stall, aborted_);
   long code = 0;
   if (result == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   // The lists and the body die with this call: leave no pointer to them.

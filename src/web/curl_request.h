@@ -3,6 +3,7 @@
 // consecutive requests to one server reuse one connection.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@ public:
   Bytes response_body() override { return body_; }
   Text all_response_headers() override { return headers_; }
   int status() override { return status_; }
+  void abort() override;
 
 private:
   struct Credentials {
@@ -47,6 +49,7 @@ private:
   void* handle_ = nullptr;
   void* multi_ = nullptr;
   std::string ca_file_;
+  std::atomic<bool> aborted_{false};
 
   // Kept from one request to the next (defaults of a fresh object).
   int resolve_ms_ = 0, connect_ms_ = 60000, send_ms_ = 30000, receive_ms_ = 30000;

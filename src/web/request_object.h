@@ -36,6 +36,9 @@ public:
   // status line.
   virtual Text all_response_headers() = 0;
   virtual int status() = 0;
+  // Callable from any thread: a send() running on another thread ends at
+  // once as a failed exchange, and every later send() fails at once.
+  virtual void abort() = 0;
 };
 
 // Option index of set_option: whether redirects are followed.

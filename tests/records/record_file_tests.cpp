@@ -2,11 +2,13 @@
 // directory, through an in-memory window.
 #include "records/records.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -42,12 +44,22 @@ std::string box(int group, int field) {
   return "编辑框" + std::to_string(group) + "_" + kKeys[field];
 }
 
+// A path's name as UTF-8 bytes: string() would give the ANSI code page on Windows.
+std::string utf8_of(const fs::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
 class TempDir {
 public:
   TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lanqilu-records-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path dir = fs::temp_directory_path() / ("lanqilu-records-" + std::to_string(random() % 1000000000));
+      if (fs::create_directory(dir)) path_ = dir;
+    }
+    if (path_.empty()) std::abort();
   }
   ~TempDir() {
     std::error_code ec;
@@ -71,7 +83,7 @@ void write_file(const fs::path& p, std::string_view bytes) {
 
 std::vector<std::string> entries(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(utf8_of(e.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -90,14 +102,16 @@ protected:
         EXPECT_EQ(window.edit_text(box(n, f)), it == expected.end() ? Text{} : it->second) << box(n, f);
       }
   }
+#ifndef _WIN32
   mode_t mode() const {
     struct stat st {};
     ::stat(file.c_str(), &st);
     return st.st_mode & 07777;
   }
+#endif
 
   TempDir dir;
-  fs::path file = dir.path() / "信息.ini";
+  fs::path file = dir.path() / u8"信息.ini";
   test_support::MemoryWindow window;
 };
 
@@ -182,6 +196,9 @@ TEST_F(RecordFileTest, ACraftedValueCannotAddASectionOrAKey) {
   EXPECT_TRUE(fresh.check_box_ticked(kRememberBox));  // no flag section was smuggled in
 }
 
+#ifndef _WIN32
+// Permission bits and file-size limits are POSIX's; Windows' counterparts
+// (attributes, the read-only file) are in file_io_win32_tests.cpp.
 TEST_F(RecordFileTest, ANewFileIsOwnerOnlyAndAReplacedOneKeepsItsMode) {
   const mode_t old_umask = ::umask(0);
   save_records(window, file);
@@ -201,11 +218,13 @@ TEST_F(RecordFileTest, FlagWriteCreatesAnOwnerOnlyFile) {
   EXPECT_EQ(read_file(file), g("[配置]\r\n记住配置=真\r\n"));
   EXPECT_EQ(mode(), 0600u);
 }
+#endif
 
 // --- failures -----------------------------------------------------------------
 
 const std::string kOldFile = g("[第一组]\r\n姓名=旧\r\n");
 
+#ifndef _WIN32
 TEST_F(RecordFileTest, ASaveWhoseWriteFailsLeavesTheOldFileAsItWas) {
   write_file(file, kOldFile);
   fill_all("new");
@@ -226,6 +245,7 @@ TEST_F(RecordFileTest, ASaveWhoseWriteFailsLeavesTheOldFileAsItWas) {
   EXPECT_EQ(read_file(file), kOldFile);
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});  // no temporary left
 }
+#endif
 
 TEST_F(RecordFileTest, ASaveWhoseRenameFailsLeavesWhatStandsThere) {
   // A directory in the file's place: the new file is written, the rename
@@ -246,7 +266,7 @@ TEST_F(RecordFileTest, ASaveWhoseRenameFailsLeavesWhatStandsThere) {
 TEST_F(RecordFileTest, NothingHappensWhereNoFileCanBe) {
   // The directory the file should be in is a regular file.
   write_file(dir.path() / "notadir", "x");
-  const fs::path nowhere = dir.path() / "notadir" / "信息.ini";
+  const fs::path nowhere = dir.path() / "notadir" / u8"信息.ini";
   fill_all();
   save_records(window, nowhere);
   store_remember_flag(window, nowhere);
@@ -257,6 +277,7 @@ TEST_F(RecordFileTest, NothingHappensWhereNoFileCanBe) {
   EXPECT_EQ(read_file(dir.path() / "notadir"), "x");
 }
 
+#ifndef _WIN32
 TEST_F(RecordFileTest, AFifoInThePlaceOfTheFileDoesNotHang) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   fill_all();
@@ -265,6 +286,7 @@ TEST_F(RecordFileTest, AFifoInThePlaceOfTheFileDoesNotHang) {
   store_remember_flag(window, file);  // unreadable: left alone
   EXPECT_TRUE(fs::is_fifo(file));
 }
+#endif
 
 TEST_F(RecordFileTest, RandomBytesLoadAsNothingAndAreReplacedBySave) {
   std::mt19937 rng(20240501);
@@ -298,13 +320,11 @@ TEST_F(RecordFileTest, AZeroByteEndsItsValueOnly) {
 
 TEST_F(RecordFileTest, A100MegabyteFileLoadsAndIsReplacedBySave) {
   // 100 MB of zero bytes (a sparse file), then one group at the end.
-  const off_t size = 100 << 20;
   {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    const std::string tail = g("\r\n[第五组]\r\n手机号=13500000000\r\n");
-    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size), static_cast<ssize_t>(tail.size()));
-    ::close(fd);
+    std::ofstream out(file, std::ios::binary);
+    out.seekp(100 << 20);
+    out << g("\r\n[第五组]\r\n手机号=13500000000\r\n");
+    ASSERT_TRUE(out.good());
   }
   fill_all();
   load_records(window, file);
@@ -339,6 +359,86 @@ TEST_F(RecordFileTest, A100MegabyteFileOfShortLinesLoadsAndTakesTheFlag) {
   EXPECT_GT(fs::file_size(file), 100u << 20);
 }
 
+// --- files written by other Windows tools ------------------------------------------
+
+// UTF-8 to UTF-16LE bytes, for the fixtures below.
+std::string utf16le(std::string_view utf8) {
+  std::string out;
+  const auto unit = [&](char32_t u) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += len;
+    if (cp >= 0x10000) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
+}
+
+struct ForeignFile {
+  const char* what;
+  std::string (*bytes)(const std::string& utf8_crlf);
+};
+
+class ForeignFileTest : public RecordFileTest, public testing::WithParamInterface<ForeignFile> {};
+
+// Notepad saves with a UTF-8 or a UTF-16LE mark; old Mac-style tools end
+// lines with a lone CR. All 75 fields load, and the next save is GBK again.
+TEST_P(ForeignFileTest, LoadsAll75FieldsAndSavesAsGbk) {
+  std::string utf8;
+  std::map<std::string, Text> expected;
+  for (int n = 1; n <= 25; ++n) {
+    utf8 += std::string("[") + kSections[n - 1] + "]\r\n";
+    const std::string values[3] = {"王𠮷" + std::to_string(n), "11010119900101" + std::to_string(1000 + n),
+                                   "1380000" + std::to_string(1000 + n)};
+    for (int f = 0; f < 3; ++f) {
+      utf8 += std::string(kKeys[f]) + "=" + values[f] + "\r\n";
+      expected[box(n, f)] = g(values[f]);
+    }
+  }
+  const std::string original = GetParam().bytes(utf8);
+  write_file(file, original);
+  fill_all();
+  load_records(window, file);
+  expect_all_empty_but(expected);
+
+  // The flag write leaves GBK with no mark; the lines keep their ends.
+  const bool marked = original.starts_with("\xEF\xBB\xBF") || original.starts_with("\xFF\xFE");
+  window.set_check_box_ticked(kRememberBox, false);
+  store_remember_flag(window, file);
+  EXPECT_EQ(read_file(file), (marked ? g(utf8) : original) + g("[配置]\r\n记住配置=假\r\n"));
+  save_records(window, file);
+  EXPECT_EQ(read_file(file)->substr(0, 8), g("[第一组]"));
+  test_support::MemoryWindow restart;
+  load_records(restart, file);
+  EXPECT_EQ(restart.edits, window.edits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ForeignFileTest,
+    testing::Values(
+        ForeignFile{"utf8_mark", [](const std::string& u) { return "\xEF\xBB\xBF" + u; }},
+        ForeignFile{"utf16le_mark", [](const std::string& u) { return "\xFF\xFE" + utf16le(u); }},
+        ForeignFile{"cr_line_ends",
+                    [](const std::string& u) {
+                      std::string gbk = g(u);
+                      std::string out;
+                      for (std::size_t i = 0; i < gbk.size(); ++i)
+                        if (!(gbk[i] == '\r' && i + 1 < gbk.size() && gbk[i + 1] == '\n')) out += gbk[i];
+                        else { out += '\r'; ++i; }
+                      return out;
+                    }}),
+    [](const testing::TestParamInfo<ForeignFile>& info) { return std::string(info.param.what); });
+
 // --- the remembered flag ---------------------------------------------------------
 
 struct StartCase {
@@ -352,7 +452,7 @@ class RememberedAtStartTest : public testing::TestWithParam<StartCase> {};
 TEST_P(RememberedAtStartTest, TicksAndLoadsOnlyWhenTheFlagReadsTrue) {
   const StartCase& c = GetParam();
   TempDir dir;
-  const fs::path file = dir.path() / "信息.ini";
+  const fs::path file = dir.path() / u8"信息.ini";
   if (c.file) write_file(file, g(*c.file));
   test_support::MemoryWindow window;
   window.set_edit_text(box(1, 0), "typed");
@@ -426,12 +526,17 @@ TEST_F(RecordFileTest, FlagWriteKeepsAHandKeptFileLineForLine) {
 
 TEST(RecordFilePath, IsInfoIniBesideTheProgram) {
   const Text path = record_file_path();
-  const Text name = "/\xD0\xC5\xCF\xA2.ini";  // "/信息.ini" in GBK
+  const Text name = Text(1, static_cast<char>(fs::path::preferred_separator)) + "\xD0\xC5\xCF\xA2.ini";  // 信息.ini in GBK
   ASSERT_GT(path.size(), name.size());
   EXPECT_EQ(path.substr(path.size() - name.size()), name);
-  const fs::path dir = text_to_utf8(path.substr(0, path.size() - name.size()));
+  const std::string dir_utf8 = text_to_utf8(path.substr(0, path.size() - name.size()));
+  const fs::path dir(std::u8string(dir_utf8.begin(), dir_utf8.end()));
   EXPECT_TRUE(dir.is_absolute());
+#ifdef _WIN32
+  EXPECT_TRUE(fs::exists(dir / "records_tests.exe"));
+#else
   EXPECT_TRUE(fs::exists(dir / "records_tests"));
+#endif
 }
 
 }  // namespace

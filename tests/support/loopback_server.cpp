@@ -1,19 +1,20 @@
 #include "support/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include "support/socket_compat.h"
+
+#if LANQILU_LOOPBACK_TLS
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#else
+using SSL = void;  // no TLS in this build: connections stay plain
+using SSL_CTX = void;
+#endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace test_support {
@@ -37,33 +38,40 @@ struct Connection {
   SSL* ssl = nullptr;
 
   ~Connection() {
+#if LANQILU_LOOPBACK_TLS
     if (ssl != nullptr) SSL_free(ssl);
-    if (fd >= 0) ::close(fd);
+#endif
+    if (fd >= 0) close_socket(fd);
   }
 
   // > 0 bytes read; 0 closed or failed; -1 nothing yet.
   long read_some(char* buf, std::size_t len) {
+#if LANQILU_LOOPBACK_TLS
     if (ssl != nullptr) {
       const int n = SSL_read(ssl, buf, static_cast<int>(len));
       if (n > 0) return n;
       const int err = SSL_get_error(ssl, n);
       return err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE ? -1 : 0;
     }
-    const ssize_t n = ::recv(fd, buf, len, 0);
+#endif
+    const long n = ::recv(native(fd), buf, static_cast<int>(len), 0);
     if (n > 0) return n;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return -1;
+    if (n < 0 && would_block()) return -1;
     return 0;
   }
 
   bool write_all(std::string_view data) {
     while (!data.empty()) {
       long n;
+#if LANQILU_LOOPBACK_TLS
       if (ssl != nullptr) {
         n = SSL_write(ssl, data.data(), static_cast<int>(data.size()));
         if (n <= 0) return false;
-      } else {
-        n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+      } else
+#endif
+      {
+        n = ::send(native(fd), data.data(), static_cast<int>(data.size()), kNoSigPipe);
+        if (n < 0 && interrupted()) continue;
         if (n <= 0) return false;
       }
       data.remove_prefix(static_cast<std::size_t>(n));
@@ -73,10 +81,8 @@ struct Connection {
 };
 
 void set_read_timeout(int fd) {
-  timeval tv{0, kPollMs * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  set_receive_timeout(fd, kPollMs);
+  set_int_option(fd, IPPROTO_TCP, TCP_NODELAY, 1);
 }
 
 std::size_t content_length(std::string_view head) {
@@ -116,9 +122,10 @@ struct LoopbackServer::State {
 
   void accept_loop() {
     while (!should_stop()) {
-      pollfd p{listen_fd, POLLIN, 0};
-      if (::poll(&p, 1, kPollMs) <= 0) continue;
-      const int fd = ::accept(listen_fd, nullptr, nullptr);
+      pollfd p{native(listen_fd), POLLIN, 0};
+      if (poll_sockets(&p, 1, kPollMs) <= 0) continue;
+      const NativeSocket accepted = ::accept(native(listen_fd), nullptr, nullptr);
+      const int fd = accepted == native(-1) ? -1 : static_cast<int>(accepted);
       if (fd < 0) continue;
       connections.fetch_add(1);
       set_read_timeout(fd);
@@ -129,6 +136,7 @@ struct LoopbackServer::State {
     }
   }
 
+#if LANQILU_LOOPBACK_TLS
   bool tls_handshake(Connection& c) {
     c.ssl = SSL_new(tls);
     if (c.ssl == nullptr || SSL_set_fd(c.ssl, c.fd) != 1) return false;
@@ -140,6 +148,9 @@ struct LoopbackServer::State {
     }
     return false;
   }
+#else
+  bool tls_handshake(Connection&) { return false; }
+#endif
 
   // Reads one whole request (head and Content-Length body) out of pending
   // and the connection; false when the connection ends first.
@@ -215,13 +226,13 @@ struct LoopbackServer::State {
       c.write_all(http_response(403, "Forbidden", {"Connection: close"}));
       return;
     }
-    const int up = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int up = open_socket();
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (up < 0 || ::connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      if (up >= 0) ::close(up);
+    if (up < 0 || ::connect(native(up), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      if (up >= 0) close_socket(up);
       c.write_all(http_response(502, "Bad Gateway", {"Connection: close"}));
       return;
     }
@@ -231,8 +242,8 @@ struct LoopbackServer::State {
     if (!c.write_all("HTTP/1.1 200 Connection established\r\n\r\n") || !upstream.write_all(pending)) return;
     char buf[16384];
     while (!should_stop()) {
-      pollfd p[2] = {{c.fd, POLLIN, 0}, {up, POLLIN, 0}};
-      if (::poll(p, 2, kPollMs) <= 0) continue;
+      pollfd p[2] = {{native(c.fd), POLLIN, 0}, {native(up), POLLIN, 0}};
+      if (poll_sockets(p, 2, kPollMs) <= 0) continue;
       for (int i = 0; i < 2; ++i) {
         if (p[i].revents == 0) continue;
         Connection& from = i == 0 ? c : upstream;
@@ -254,6 +265,7 @@ LoopbackServer::LoopbackServer(Handler handler, LoopbackServerOptions options) :
   s.handler = std::move(handler);
   s.options = std::move(options);
   s.deadline = Clock::now() + s.options.lifetime;
+#if LANQILU_LOOPBACK_TLS
   if (!s.options.tls_cert_file.empty()) {
     s.tls = SSL_CTX_new(TLS_server_method());
     if (s.tls == nullptr ||
@@ -262,16 +274,20 @@ LoopbackServer::LoopbackServer(Handler handler, LoopbackServerOptions options) :
       ERR_clear_error();
     }
   }
-  s.listen_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int one = 1;
-  setsockopt(s.listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+#endif
+  s.listen_fd = open_socket();
+#ifndef _WIN32
+  // On Windows this option would let another program take the port as well.
+  set_int_option(s.listen_fd, SOL_SOCKET, SO_REUSEADDR, 1);
+#endif
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = 0;  // an ephemeral port
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (::bind(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(s.listen_fd, 64) == 0 &&
-      ::getsockname(s.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+  if (::bind(native(s.listen_fd), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::listen(native(s.listen_fd), 64) == 0 &&
+      ::getsockname(native(s.listen_fd), reinterpret_cast<sockaddr*>(&addr), &len) == 0)
     s.port = ntohs(addr.sin_port);
   if (s.port != 0) s.acceptor = std::thread([&s] { s.accept_loop(); });  // else every request is refused
 }
@@ -289,9 +305,11 @@ void LoopbackServer::stop() {
       workers.swap(s.workers);
     }
     for (std::thread& w : workers) w.join();
-    if (s.listen_fd >= 0) ::close(s.listen_fd);
+    if (s.listen_fd >= 0) close_socket(s.listen_fd);
     s.listen_fd = -1;
+#if LANQILU_LOOPBACK_TLS
     if (s.tls != nullptr) SSL_CTX_free(s.tls);
+#endif
     s.tls = nullptr;
   });
 }
@@ -344,6 +362,18 @@ std::vector<std::string> request_header_lines(const std::string& request) {
   return lines;
 }
 
+std::vector<std::string> sent_header_lines(const std::string& request) {
+  std::vector<std::string> lines = request_header_lines(request);
+#ifdef _WIN32
+  if (!lines.empty() && lines.back() == "Connection: Keep-Alive") lines.pop_back();
+  const auto host = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Host: ", 0) == 0; });
+  if (host != lines.end()) std::rotate(lines.begin(), host, host + 1);
+  for (std::string& l : lines)
+    if (l.size() > 2 && l.ends_with(": ") && l.find(':') == l.size() - 2) l.pop_back();
+#endif
+  return lines;
+}
+
 std::string request_header(const std::string& request, std::string_view name) {
   const std::string wanted = lower(name);
   for (const std::string& line : request_header_lines(request)) {
@@ -356,8 +386,19 @@ std::string request_header(const std::string& request, std::string_view name) {
 }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lanqilu-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  // A new directory of a random name, made by this call and no other.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  std::error_code ec;
+  const auto base = std::filesystem::temp_directory_path(ec);
+  for (int attempt = 0; attempt < 100 && !ec; ++attempt) {
+    const auto dir = base / ("lanqilu-test-" + std::to_string(random() % 1000000000));
+    if (std::filesystem::create_directory(dir, ec)) {
+      std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);  // keys may go in here
+      path_ = dir.string();
+      return;
+    }
+  }
 }
 
 TempDir::~TempDir() {

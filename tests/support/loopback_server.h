@@ -70,6 +70,11 @@ std::string http_response(int status, std::string_view reason, const std::vector
 // line), in order; and the request line itself.
 std::vector<std::string> request_header_lines(const std::string& request);
 std::string request_line(const std::string& request);
+// The header lines as the caller's own: WinHTTP writes Host after the
+// caller's headers, then a "Connection: Keep-Alive" of its own, and writes an
+// empty value with a blank after the colon. Here Host comes first and those
+// two are undone, so both builds compare with the same lists.
+std::vector<std::string> sent_header_lines(const std::string& request);
 // The value of the first header of that name (any case), or empty.
 std::string request_header(const std::string& request, std::string_view name);
 

@@ -22,6 +22,13 @@ TEST(CodePage, CharacterOutsideGbkSurvives) {
   EXPECT_EQ(text_to_utf8(text), name);
 }
 
+TEST(CodePage, EuroSignIsGb18030sTwoBytesAndALone0x80IsInvalid) {
+  // Code page 936 would read 0x80 as the euro sign; both builds follow GB18030.
+  EXPECT_EQ(utf8_to_text("€"), "\xA2\xE3");
+  EXPECT_EQ(text_to_utf8("\xA2\xE3"), "€");
+  EXPECT_EQ(text_to_utf8("1\x80" "2"), "1\xEF\xBF\xBD" "2");
+}
+
 TEST(CodePage, InvalidInputBecomesReplacementCharacters) {
   // A lone lead byte at the end, 0x80 and 0xFF are not GB18030.
   EXPECT_EQ(text_to_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
@@ -34,7 +41,9 @@ TEST(CodePage, InvalidInputBecomesReplacementCharacters) {
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 131 + 7) & 0xFF);
   const std::string utf8 = text_to_utf8(garbage);
-  EXPECT_LE(utf8.size(), garbage.size() * 4);
+  // Each byte gives at most three bytes of UTF-8: a U+FFFD alone, or its
+  // share of a character (two bytes: at most three; four bytes: four).
+  EXPECT_LE(utf8.size(), garbage.size() * 3);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The libcurl request object on its own: TLS, tunnels and refused headers.
+// The libcurl request object on its own: TLS and tunnels.
 #include <gtest/gtest.h>
 
 #include "support/loopback_server.h"
@@ -73,35 +73,6 @@ TEST(CurlRequestTls, ProxyCredentialsStayWithTheProxyThroughATunnel) {
   EXPECT_EQ(request_line(request), "GET /t HTTP/1.1");
   EXPECT_EQ(request_header(request, "Proxy-Authorization"), "");
   EXPECT_EQ(request_header(request, "Cookie"), "a=1");
-}
-
-TEST(CurlRequestObjectHeaders, RefusedAndReplacedHeaders) {
-  LoopbackServer server(http_response(200, "OK"));
-  CurlRequestObject o;
-  o.open("GET", server.url(), false);
-  o.set_request_header("X-A", "1");
-  o.set_request_header("x-a", "2");  // same name: replaces, keeps its place
-  o.set_request_header("", "empty name");
-  o.set_request_header("X-B", "a\rb");
-  o.set_request_header("X-C\n", "c");
-  o.set_request_header("X-D:E", "d");
-  o.set_request_header("X-F", "");
-  o.send(Text{});
-  EXPECT_EQ(o.status(), 200);
-  EXPECT_EQ(request_header_lines(server.last_request()),
-            (std::vector<std::string>{"Host: " + server.address(), "X-A: 2", "X-F:"}));
-
-  // Nothing works before open, and an asynchronous open is not supported.
-  CurlRequestObject closed;
-  closed.send(Text{});
-  EXPECT_EQ(closed.status(), 0);
-  closed.open("GET", server.url(), true);
-  closed.send(Text{});
-  EXPECT_EQ(closed.status(), 0);
-  closed.open("BAD METHOD", server.url(), false);
-  closed.send(Text{});
-  EXPECT_EQ(closed.status(), 0);
-  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "support/loopback_server.h"
+#include "support/platform.h"
 #include "web/web_request.h"
 
 namespace {
@@ -50,14 +51,14 @@ TEST(WebRequestWire, DefaultHeadersInOrderWithNothingElseAdded) {
   LoopbackServer server(ok_handler());
   const std::string url = server.url("/page?q=1");
   web_request({.url = url});
-  EXPECT_EQ(request_header_lines(server.last_request()),
+  EXPECT_EQ(sent_header_lines(server.last_request()),
             (std::vector<std::string>{"Host: " + server.address(), "Accept: */*", "Referer: " + url,
                                       "Accept-Language: zh-cn", "User-Agent: " + kUserAgent}));
 
   // POST: the form type, the length and the body; no "Expect".
   web_request({.url = url, .method = 1, .request_data = "a=1&b=2"});
   const std::string post = server.last_request();
-  EXPECT_EQ(request_header_lines(post),
+  EXPECT_EQ(sent_header_lines(post),
             (std::vector<std::string>{"Host: " + server.address(), "Accept: */*", "Referer: " + url,
                                       "Accept-Language: zh-cn", "User-Agent: " + kUserAgent,
                                       "Content-Type: application/x-www-form-urlencoded", "Content-Length: 7"}));
@@ -65,7 +66,7 @@ TEST(WebRequestWire, DefaultHeadersInOrderWithNothingElseAdded) {
 
   // Without defaults nothing of curl's own shows up but Host and the length.
   web_request({.url = url, .method = 1, .request_data = "x", .complete_headers = false});
-  EXPECT_EQ(request_header_lines(server.last_request()),
+  EXPECT_EQ(sent_header_lines(server.last_request()),
             (std::vector<std::string>{"Host: " + server.address(), "Content-Length: 1"}));
 }
 
@@ -73,11 +74,11 @@ TEST(WebRequestWire, NamesNormalisedAndKeepAliveSkipped) {
   LoopbackServer server(ok_handler());
   const Text block = "x-my-header: 1\r\nconnection: keep-alive\r\ncontent-type: text/plain\r\nno colon";
   web_request({.url = server.url(), .request_headers = block, .complete_headers = false});
-  EXPECT_EQ(request_header_lines(server.last_request()),
+  EXPECT_EQ(sent_header_lines(server.last_request()),
             (std::vector<std::string>{"Host: " + server.address(), "X-My-Header: 1", "Content-Type: text/plain"}));
 
   web_request({.url = server.url(), .request_headers = block, .complete_headers = false, .normalize_headers = false});
-  EXPECT_EQ(request_header_lines(server.last_request()),
+  EXPECT_EQ(sent_header_lines(server.last_request()),
             (std::vector<std::string>{"Host: " + server.address(), "x-my-header: 1", "connection: keep-alive",
                                       "content-type: text/plain"}));
 }
@@ -112,7 +113,7 @@ TEST(WebRequestWire, LineBreaksCannotAddHeaderLines) {
                .status_code = &status,
                .complete_headers = false});
   EXPECT_EQ(status, 200);
-  EXPECT_EQ(request_header_lines(server.last_request()),
+  EXPECT_EQ(sent_header_lines(server.last_request()),
             (std::vector<std::string>{"Host: " + server.address(), "X-B: 2"}));
 }
 
@@ -125,8 +126,11 @@ TEST(WebRequestWire, CookieHeaderStages) {
 
   Text empty;
   web_request({.url = server.url(), .cookies = &empty});
-  const auto lines = request_header_lines(server.last_request());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Cookie:"), lines.end());
+  const auto lines = sent_header_lines(server.last_request());
+  // Wine's WinHTTP leaves out a Cookie header without a value.
+  if (!running_under_wine()) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Cookie:"), lines.end());
+  }
 
   web_request({.url = server.url()});
   EXPECT_EQ(server.last_request().find("Cookie"), std::string::npos);
@@ -267,7 +271,9 @@ TEST(WebRequestReuse, SequentialHeadRequestsShareOneConnection) {
     EXPECT_NE(headers.find("Date: Mon, 01 Jan 2024 00:00:00 GMT\r\n"), Text::npos);
   }
   EXPECT_EQ(server.requests().size(), 20u);
-  EXPECT_EQ(server.connections(), 1);
+  // Wine's WinHTTP does not put a connection back in its pool after a HEAD
+  // request; after a GET it does.
+  EXPECT_EQ(server.connections(), running_under_wine() ? 20 : 1);
 }
 
 TEST(WebRequestProxy, PlainRequestGoesToProxyWithItsCredentials) {
@@ -282,7 +288,8 @@ TEST(WebRequestProxy, PlainRequestGoesToProxyWithItsCredentials) {
   EXPECT_EQ(status, 200);
   EXPECT_EQ(as_text(body), "from proxy");
   const std::string seen = proxy.last_request();
-  EXPECT_EQ(request_line(seen), "GET " + origin.url("/x") + " HTTP/1.1");
+  // Wine's WinHTTP asks a proxy for the path alone, not the absolute URL.
+  EXPECT_EQ(request_line(seen), running_under_wine() ? "GET /x HTTP/1.1" : "GET " + origin.url("/x") + " HTTP/1.1");
   EXPECT_EQ(request_header(seen, "Proxy-Authorization"), "Basic dXNlcjpzZWNyZXQ=");
   EXPECT_EQ(origin.connections(), 0);
 }
