@@ -8,6 +8,7 @@ LANQILU_PACKAGES=(
   openssl ca-certificates
   xvfb xauth xclip xdotool imagemagick
   fonts-wqy-microhei
+  g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 
 ensure_packages() {
@@ -37,6 +38,21 @@ ensure_packages() {
     echo "error: could not install: ${missing[*]}" >&2
     exit 1
   fi
+}
+
+# with_wineserver WINEPREFIX COMMAND...: runs the command while a persistent
+# wineserver keeps the prefix's Wine processes cheap to start (tens of
+# milliseconds instead of most of a second), then ends that server.
+with_wineserver() {
+  local prefix=$1; shift
+  mkdir -p "$prefix"
+  # A fresh prefix is made by the first Wine program; the server needs it.
+  "$PWD/scripts/wine-run.sh" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix wineserver -p
+  local status=0
+  "$@" || status=$?
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  return $status
 }
 
 # build_tree DIR [cmake options...]: configure once, then build incrementally.
