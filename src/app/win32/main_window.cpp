@@ -1,5 +1,7 @@
 #include "app/win32/main_window.h"
 
+#include "app/win32/control_id.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -10,10 +12,9 @@
 
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"Lanqilu.MainWindow";
+constexpr const wchar_t* kWindowClass = kMainWindowClass;
 constexpr wchar_t kContainerClass[] = L"Lanqilu.Container";
 constexpr UINT kTaskMessage = WM_APP + 1;
-constexpr int kFirstControlId = 100;
 constexpr int kIconResource = 1;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
@@ -267,11 +268,6 @@ Text wide_to_text(std::wstring_view wide) {
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
                         nullptr);
   return utf8_to_text(utf8);
-}
-
-int control_id(const WindowLayout& window_layout, std::string_view name) {
-  const ControlDef* c = find_control(window_layout, name);
-  return c == nullptr ? -1 : kFirstControlId + static_cast<int>(c - window_layout.controls.data());
 }
 
 Win32MainWindow::Win32MainWindow(EventTable events, const WindowLayout& window_layout)
@@ -586,17 +582,22 @@ void Win32MainWindow::start() {
   if (saved_focus_ != nullptr) SetFocus(saved_focus_);
 }
 
+bool Win32MainWindow::handle_keys(HWND main_window, MSG& msg) {
+  const bool ours = IsWindow(main_window) && (msg.hwnd == main_window || IsChild(main_window, msg.hwnd));
+  if (!ours) return false;
+  // Esc closes the window wherever the focus is; no control claims the key.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+    SendMessageW(main_window, WM_CLOSE, 0, 0);
+    return true;
+  }
+  // Tab and Shift+Tab move between the controls, as in a dialog.
+  return IsDialogMessageW(main_window, &msg) != FALSE;
+}
+
 int Win32MainWindow::run_message_loop(HWND main_window) {
   MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    const bool ours = IsWindow(main_window) && (msg.hwnd == main_window || IsChild(main_window, msg.hwnd));
-    // Esc closes the window wherever the focus is; no control claims the key.
-    if (ours && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      SendMessageW(main_window, WM_CLOSE, 0, 0);
-      continue;
-    }
-    // Tab and Shift+Tab move between the controls, as in a dialog.
-    if (ours && IsDialogMessageW(main_window, &msg)) continue;
+    if (handle_keys(main_window, msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -619,7 +620,9 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (HIWORD(wp) == BN_CLICKED && lp != 0) {
         const Control* c = find(reinterpret_cast<HWND>(lp));
-        if (c != nullptr && (c->def->kind == ControlKind::button || c->def->kind == ControlKind::check_box))
+        // A greyed button ignores clicks, also ones sent as messages.
+        if (c != nullptr && (c->def->kind == ControlKind::button || c->def->kind == ControlKind::check_box) &&
+            IsWindowEnabled(c->hwnd))
           fire(c->def->name);
       }
       return 0;

@@ -30,6 +30,9 @@ public:
   void start();
   // Runs the message loop until the window is gone; returns the exit code.
   static int run_message_loop(HWND main_window);
+  // The keys the loop handles for the window before dispatching: Esc closes
+  // it, Tab moves the focus. True when msg was taken.
+  static bool handle_keys(HWND main_window, MSG& msg);
 
   HWND handle() const { return hwnd_; }
   HWND control(std::string_view name) const;
@@ -107,7 +110,3 @@ void set_message_box_answerer(MessageBoxAnswerer answerer);
 std::wstring text_to_wide(const Text& text);
 Text wide_to_text(std::wstring_view wide);
 std::wstring utf8_to_wide(std::string_view utf8);
-
-// The control identifier of a layout control: the same for the window and
-// for a driver program that looks for the control from outside.
-int control_id(const WindowLayout& window_layout, std::string_view name);
