@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the cross build under Wine: wine-run.sh PREFIX
-# PROGRAM [ARGS...]. The Wine prefix PREFIX is created on first use; Wine
-# stays silent, needs no display and never offers its Mono or Gecko
-# installers. The program's exit status is passed on.
+# PROGRAM [ARGS...]. The Wine prefix PREFIX is created on first use, with
+# the Chinese UI fonts mapped onto the machine's CJK font; Wine stays silent
+# and never offers its Mono or Gecko installers. Windows go to the X server
+# LANQILU_WINE_DISPLAY names (the Windows stage's own), else nowhere. The
+# program's exit status is passed on.
 set -euo pipefail
 prefix=$1; shift
 
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
+if [ -n "${LANQILU_WINE_DISPLAY:-}" ]; then
+  export DISPLAY=$LANQILU_WINE_DISPLAY
+else
+  unset DISPLAY
+fi
 
 wine=wine
 [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
@@ -22,6 +29,11 @@ if [ ! -f "$ready" ]; then
   flock 9
   if [ ! -f "$ready" ]; then
     "$wine" wineboot --init >/dev/null 2>&1
+    # regedit reads a version 5 file as UTF-16 with its byte-order mark.
+    fonts=$prefix.fonts.reg
+    { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$(dirname "$0")/wine-fonts.reg"; } >"$fonts"
+    "$wine" regedit /S "$fonts" >/dev/null 2>&1
+    rm -f "$fonts"
     touch "$ready"
   fi
   flock -u 9

@@ -16,9 +16,11 @@ void on_window_created(Window& window) {
 }
 
 void copy_field(Window& window, int group, std::string_view field_key) {
-  window.set_clipboard_text(window.edit_text(edit_box_name(group, field_key)));
-  // Greyed out whatever the clipboard did, so the user sees the field as used.
-  window.set_button_enabled(copy_button_name(group, field_key), false);
+  // Greyed out only once the field is really on the clipboard: a button that
+  // stays usable tells the user to click again, where a greyed one over a
+  // stale clipboard would have the wrong text pasted into the form.
+  if (window.set_clipboard_text(window.edit_text(edit_box_name(group, field_key))))
+    window.set_button_enabled(copy_button_name(group, field_key), false);
 }
 
 void restore_group(Window& window, int group) {

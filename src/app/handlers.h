@@ -13,8 +13,8 @@ void on_window_created(Window& window);
 Text greeting_text();
 Text greeting_caption();
 
-// Copy button of a group's field: the field's text onto the clipboard, then
-// this button greyed out.
+// Copy button of a group's field: the field's text onto the clipboard, then,
+// once it is there, this button greyed out.
 void copy_field(Window& window, int group, std::string_view field_key);
 // Restore button: the group's three copy buttons usable again.
 void restore_group(Window& window, int group);

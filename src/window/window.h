@@ -5,6 +5,7 @@
 // such as "编辑框7_身份证".
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include "text/text.h"
 
@@ -26,8 +27,9 @@ public:
   virtual bool check_box_ticked(std::string_view name) const = 0;
   virtual void set_check_box_ticked(std::string_view name, bool ticked) = 0;
 
-  // Plain text on the system clipboard. Failures are silent.
-  virtual void set_clipboard_text(const Text& text) = 0;
+  // Plain text on the system clipboard; false when it could not be put there
+  // (another program held the clipboard). Nothing is shown either way.
+  virtual bool set_clipboard_text(const Text& text) = 0;
 
   virtual void set_focus(std::string_view name) = 0;
 
@@ -44,4 +46,9 @@ public:
   // Keep the main window above all others (true) or return it to the normal
   // window order (false). Position and size do not change.
   virtual void set_window_topmost(bool on) = 0;
+
+  // Callable from any thread: runs task on the GUI thread later, after the
+  // events already queued. A task posted to a window that is being or has
+  // been destroyed is dropped and never runs.
+  virtual void post_task(std::function<void(Window&)> task) = 0;
 };

@@ -15,6 +15,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/platform.h"
 #include "text/codepage.h"
+#include "window_cases.h"
 
 namespace {
 
@@ -101,31 +102,17 @@ TEST_F(WindowTest, RestoreEnablesItsGroupsThreeButtonsAndTouchesNoOtherGroup) {
   EXPECT_EQ(copy_buttons(), expected);
 }
 
-struct Fill {
-  const char* button;
-  const char* source;
-  int first, last;
-};
-
 TEST_F(WindowTest, EachSetterWritesOnlyItsTargetsAndNeverAButton) {
-  const Fill fills[] = {
-      {"按钮_第一页设置", "编辑框_第一页手机号", 1, 5},
-      {"按钮_第二页设置", "编辑框_第二页手机号", 6, 10},
-      {"按钮_第三页设置", "编辑框_第三页手机号", 11, 15},
-      {"按钮_第四页设置", "编辑框_第四页手机号", 16, 20},
-      {"按钮_第五页设置", "编辑框_第五页手机号", 21, 25},
-      {"按钮_全部页设置", "编辑框_全部手机号", 1, 25},
-  };
   const char* sources[] = {"编辑框_第一页手机号", "编辑框_第二页手机号", "编辑框_第三页手机号",
                            "编辑框_第四页手机号", "编辑框_第五页手机号", "编辑框_全部手机号"};
-  for (const Fill& f : fills) {
+  for (const auto& f : window_cases::kFills) {
     SCOPED_TRACE(f.button);
     for (int n = 1; n <= kGroupCount; ++n)
       for (std::string_view key : kFieldKeys)
         write(edit_box_name(n, key), QStringLiteral("%1-%2").arg(qs(key)).arg(n));
     for (int i = 0; i < 6; ++i) write(sources[i], QStringLiteral("source %1").arg(i));
-    // Fifteen characters, a space included: longer than the typing limit, never cut.
-    const QString number = QStringLiteral(" 138 0013 80001");
+    // Fifteen characters: longer than the typing limit, never cut.
+    const QString number = qs(window_cases::kLongPhone);
     write(f.source, number);
     button(copy_button_name(f.first, "手机号"))->click();  // a greyed target still receives
     button(copy_button_name(3, "姓名"))->click();
@@ -155,22 +142,20 @@ TEST_F(WindowTest, EachSetterWritesOnlyItsTargetsAndNeverAButton) {
 TEST_F(WindowTest, LimitsHoldForTypingAndPastingOnly) {
   show_active();
   QLineEdit* phone = edit("编辑框1_手机号");
-  QLineEdit* id = edit("编辑框1_身份证");
   QLineEdit* name = edit("编辑框1_姓名");
 
-  phone->setFocus();
-  QTest::keyClicks(phone, QStringLiteral("1380013800099"));
-  EXPECT_EQ(phone->text(), QStringLiteral("13800138000"));
-  QTest::keyClicks(id, QStringLiteral("11010119900307001199"));
-  EXPECT_EQ(id->text(), QStringLiteral("110101199003070011"));
-  const QString long_name = QStringLiteral("Zhang San Feng the Thirtieth.");
-  QTest::keyClicks(name, long_name + QStringLiteral("!"));
-  EXPECT_EQ(name->text(), long_name + QStringLiteral("!"));
+  for (const auto& t : window_cases::kTyping) {
+    SCOPED_TRACE(t.box);
+    edit(t.box)->setFocus();
+    QTest::keyClicks(edit(t.box), qs(t.typed));
+    EXPECT_EQ(text(t.box), qs(t.result));
+  }
+  const QString long_name = qs(window_cases::kTyping[2].result);
   // Chinese arrives from an input method, as a commit.
   QInputMethodEvent commit;
   commit.setCommitString(QStringLiteral("张三丰"));
   QApplication::sendEvent(name, &commit);
-  EXPECT_EQ(name->text(), long_name + QStringLiteral("!张三丰"));
+  EXPECT_EQ(name->text(), long_name + QStringLiteral("张三丰"));
   // So it does for a limited box too: what fits is kept.
   QLineEdit* other_phone = edit("编辑框2_手机号");
   QTest::keyClicks(other_phone, QStringLiteral("1380013800"));
@@ -179,26 +164,13 @@ TEST_F(WindowTest, LimitsHoldForTypingAndPastingOnly) {
   QApplication::sendEvent(other_phone, &digits);
   EXPECT_EQ(other_phone->text(), QStringLiteral("1380013800９"));
 
-  // A paste brings what fits.
-  phone->clear();
-  QGuiApplication::clipboard()->setText(QStringLiteral("139123456789999"));
-  QTest::keySequence(phone, QKeySequence::Paste);
-  EXPECT_EQ(phone->text(), QStringLiteral("13912345678"));
-  // Into the middle of a text, still the limit: "12" + "34567890" + "9" fits once.
-  phone->clear();
-  QTest::keyClicks(phone, QStringLiteral("129"));
-  phone->setCursorPosition(2);
-  QGuiApplication::clipboard()->setText(QStringLiteral("3456789000000"));
-  QTest::keySequence(phone, QKeySequence::Paste);
-  EXPECT_EQ(phone->text(), QStringLiteral("12345678909"));
-
   // Fifteen characters written by the program stand whole; typing adds
   // nothing, deleting works.
-  write("编辑框1_手机号", QStringLiteral("138001380001234"));
-  EXPECT_EQ(phone->text(), QStringLiteral("138001380001234"));
+  write("编辑框1_手机号", qs(window_cases::kLongPhone));
+  EXPECT_EQ(phone->text(), qs(window_cases::kLongPhone));
   phone->end(false);
   QTest::keyClicks(phone, QStringLiteral("5"));
-  EXPECT_EQ(phone->text(), QStringLiteral("138001380001234"));
+  EXPECT_EQ(phone->text(), qs(window_cases::kLongPhone));
   QTest::keyClick(phone, Qt::Key_Backspace);
   EXPECT_EQ(phone->text(), QStringLiteral("13800138000123"));
   EXPECT_EQ(window_->edit_text("编辑框1_手机号"), "13800138000123");
@@ -206,28 +178,15 @@ TEST_F(WindowTest, LimitsHoldForTypingAndPastingOnly) {
 
 TEST_F(WindowTest, PastedTextKeepsOnlyItsFirstLine) {
   show_active();
-  struct Case {
-    const char* box;
-    QString clipboard;
-    QString before;
-    int cursor;
-    QString after;
-  };
-  const Case cases[] = {
-      {"编辑框2_姓名", QStringLiteral("王五\r\n"), {}, 0, QStringLiteral("王五")},
-      {"编辑框2_姓名", QStringLiteral("王五\r\n赵六\r\n"), {}, 0, QStringLiteral("王五")},
-      {"编辑框2_手机号", QStringLiteral("13800138000\n"), {}, 0, QStringLiteral("13800138000")},
-      {"编辑框2_身份证", QStringLiteral("\r\n110101"), QStringLiteral("ab"), 1, QStringLiteral("ab")},
-      {"编辑框_全部手机号", QStringLiteral("X\rY"), QStringLiteral("ab"), 1, QStringLiteral("aXb")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.box);
-    QLineEdit* e = edit(c.box);
-    write(c.box, c.before);
-    e->setCursorPosition(c.cursor);
-    QGuiApplication::clipboard()->setText(c.clipboard);
+  // A paste brings the first line, and no more than the limit leaves room for.
+  for (const auto& p : window_cases::kPastes) {
+    SCOPED_TRACE(std::string(p.box) + " <- " + p.clipboard);
+    QLineEdit* e = edit(p.box);
+    write(p.box, qs(p.before));
+    e->setCursorPosition(p.cursor);
+    QGuiApplication::clipboard()->setText(qs(p.clipboard));
     QTest::keySequence(e, QKeySequence::Paste);
-    EXPECT_EQ(e->text(), c.after);
+    EXPECT_EQ(e->text(), qs(p.after));
   }
   // What then goes back onto the clipboard is the field alone.
   button("按钮2_姓名")->click();

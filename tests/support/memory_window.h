@@ -30,7 +30,11 @@ public:
     return it != ticked.end() && it->second;
   }
   void set_check_box_ticked(std::string_view name, bool on) override { ticked[std::string(name)] = on; }
-  void set_clipboard_text(const Text& text) override { clipboard = text; }
+  bool set_clipboard_text(const Text& text) override {
+    if (clipboard_fails) return false;
+    clipboard = text;
+    return true;
+  }
   void set_focus(std::string_view name) override { focus = name; }
   void show_message_box(const Text&, const Text&) override {}
   void set_status_text(const Text& text) override { status = text; }
@@ -40,6 +44,7 @@ public:
   }
   void set_timer_period(std::string_view name, int ms) override { periods[std::string(name)] = ms; }
   void set_window_topmost(bool on) override { topmost = on; }
+  void post_task(std::function<void(Window&)> task) override { task(*this); }
 
   std::map<std::string, Text, std::less<>> edits;
   std::map<std::string, bool, std::less<>> disabled;
@@ -48,6 +53,7 @@ public:
   Text clipboard, status;
   std::string focus;
   bool topmost = false;
+  bool clipboard_fails = false;  // as when another program holds the clipboard
 };
 
 }  // namespace test_support

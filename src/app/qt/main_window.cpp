@@ -352,11 +352,12 @@ void MainWindow::set_check_box_ticked(std::string_view name, bool ticked) {
   if (auto* box = qobject_cast<QCheckBox*>(control(name))) box->setChecked(ticked);
 }
 
-void MainWindow::set_clipboard_text(const Text& text) {
+bool MainWindow::set_clipboard_text(const Text& text) {
   // On X11 the clipboard is served from this process's event loop, which the
-  // handlers never block for long.
+  // handlers never block for long. Setting it does not fail here.
   if (QClipboard* clipboard = QGuiApplication::clipboard())
     clipboard->setText(from_text(text), QClipboard::Clipboard);
+  return true;
 }
 
 void MainWindow::set_focus(std::string_view name) {
@@ -399,3 +400,8 @@ void MainWindow::set_timer_period(std::string_view name, int milliseconds) {
 }
 
 void MainWindow::set_window_topmost(bool on) { apply_window_topmost(this, on); }
+
+void MainWindow::post_task(std::function<void(Window&)> task) {
+  // Queued to this object: dropped by Qt if the window is destroyed first.
+  QMetaObject::invokeMethod(this, [this, task = std::move(task)] { task(*this); }, Qt::QueuedConnection);
+}

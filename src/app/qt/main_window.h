@@ -31,13 +31,14 @@ public:
   void set_button_enabled(std::string_view name, bool enabled) override;
   bool check_box_ticked(std::string_view name) const override;
   void set_check_box_ticked(std::string_view name, bool ticked) override;
-  void set_clipboard_text(const Text& text) override;
+  bool set_clipboard_text(const Text& text) override;
   void set_focus(std::string_view name) override;
   void show_message_box(const Text& text, const Text& caption) override;
   void set_status_text(const Text& text) override;
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;
   void set_window_topmost(bool on) override;
+  void post_task(std::function<void(Window&)> task) override;
 
   // The widget that stands for a control of the layout, or null.
   QWidget* control(std::string_view name) const;

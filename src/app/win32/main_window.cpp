@@ -1,0 +1,858 @@
+#include "app/win32/main_window.h"
+
+#include "app/win32/control_id.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "text/codepage.h"
+
+namespace {
+
+constexpr const wchar_t* kWindowClass = kMainWindowClass;
+constexpr wchar_t kContainerClass[] = L"Lanqilu.Container";
+constexpr UINT kTaskMessage = WM_APP + 1;
+constexpr int kIconResource = 1;
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+
+MessageBoxAnswerer& message_box_answerer() {
+  static MessageBoxAnswerer answerer;
+  return answerer;
+}
+
+COLORREF colour_ref(const Rgb& c) { return RGB(c.r, c.g, c.b); }
+
+HINSTANCE instance() { return GetModuleHandleW(nullptr); }
+
+// Functions that newer Windows versions have, bound by name so that the
+// program still starts where they are missing.
+template <class Fn>
+Fn bound(const wchar_t* module, const char* name) {
+  HMODULE m = GetModuleHandleW(module);
+  if (m == nullptr) m = LoadLibraryW(module);
+  if (m == nullptr) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+UINT dpi_of(HWND hwnd) {
+  static const auto get_dpi_for_window = bound<UINT(WINAPI*)(HWND)>(L"user32.dll", "GetDpiForWindow");
+  if (get_dpi_for_window != nullptr && hwnd != nullptr) {
+    if (const UINT dpi = get_dpi_for_window(hwnd); dpi != 0) return dpi;
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+RECT outer_rect(int client_width, int client_height, DWORD style, DWORD ex_style, UINT dpi) {
+  static const auto adjust_for_dpi = bound<BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT)>(
+      L"user32.dll", "AdjustWindowRectExForDpi");
+  RECT r{0, 0, client_width, client_height};
+  if (adjust_for_dpi == nullptr || !adjust_for_dpi(&r, style, FALSE, ex_style, dpi))
+    AdjustWindowRectEx(&r, style, FALSE, ex_style);
+  return r;
+}
+
+int CALLBACK note_font_found(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool font_installed(const std::wstring& face) {
+  LOGFONTW lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+  bool found = false;
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return false;
+  EnumFontFamiliesExW(screen, &lf, note_font_found, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+// The controls' font: a UI font made for Chinese where Windows has it,
+// else the system's message font; 12 px at 96 DPI, as the layout counts.
+std::wstring ui_font_face() {
+  static const std::wstring face = [] {
+    const std::wstring preferred = L"Microsoft YaHei UI";
+    if (font_installed(preferred)) return preferred;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+      return std::wstring(metrics.lfMessageFont.lfFaceName);
+    return std::wstring(L"MS Shell Dlg 2");
+  }();
+  return face;
+}
+
+HFONT make_font(const std::wstring& face, int pixel_height) {
+  LOGFONTW lf{};
+  lf.lfHeight = -pixel_height;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfQuality = CLEARTYPE_QUALITY;
+  face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+  return CreateFontIndirectW(&lf);
+}
+
+SIZE text_extent(HWND hwnd, HFONT font, const std::wstring& text) {
+  SIZE size{0, 0};
+  HDC dc = GetDC(hwnd);
+  if (dc == nullptr) return size;
+  HGDIOBJ old = SelectObject(dc, font);
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return size;
+}
+
+// Pages, panels and group boxes hold controls, but Windows sends a control's
+// notifications to its direct parent: the holders hand them on to the main
+// window, which knows every control.
+bool is_forwarded(UINT msg) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void fill_background(HWND hwnd, HDC dc, HBRUSH brush) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  FillRect(dc, &r, brush);
+}
+
+// Pages and panels: the background brush is kept in the window's user data.
+LRESULT CALLBACK container_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (is_forwarded(msg)) return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wp, lp);
+  if (msg == WM_ERASEBKGND || msg == WM_PRINTCLIENT) {
+    auto brush = reinterpret_cast<HBRUSH>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    fill_background(hwnd, reinterpret_cast<HDC>(wp), brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    return 1;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Group boxes: filled with the dialog face, whatever lies behind them.
+LRESULT CALLBACK group_box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  if (is_forwarded(msg)) return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wp, lp);
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_PAINT) {
+    // The box draws only its frame and title; the face goes under them first.
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    fill_background(hwnd, dc, GetSysColorBrush(COLOR_BTNFACE));
+    DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    EndPaint(hwnd, &paint);
+    return 0;
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+std::wstring clipboard_unicode_text(HWND owner) {
+  std::wstring text;
+  if (!OpenClipboard(owner)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Edit boxes: a paste keeps the first line of the clipboard only, and no
+// more of it than the typing limit leaves room for (the box is single-line,
+// and a spreadsheet cell brings its own CR LF).
+LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  if (msg == WM_PASTE) {
+    std::wstring text = clipboard_unicode_text(hwnd);
+    text = text.substr(0, text.find_first_of(L"\r\n"));
+    const auto limit = static_cast<std::size_t>(SendMessageW(hwnd, EM_GETLIMITTEXT, 0, 0));
+    DWORD start = 0, end = 0;
+    SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(hwnd));
+    const std::size_t others = length - std::min<std::size_t>(length, end > start ? end - start : 0);
+    const std::size_t room = limit > others ? limit - others : 0;
+    if (text.size() > room) {
+      text.resize(room);
+      // Never half of a surrogate pair.
+      if (!text.empty() && IS_HIGH_SURROGATE(text.back())) text.pop_back();
+    }
+    SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    return 0;
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+bool register_classes() {
+  static const bool registered = [] {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    WNDCLASSEXW main{};
+    main.cbSize = sizeof main;
+    main.lpfnWndProc = &DefWindowProcW;  // replaced per window, see create()
+    main.hInstance = instance();
+    main.hIcon = static_cast<HICON>(LoadImageW(instance(), MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    main.hIconSm = static_cast<HICON>(LoadImageW(instance(), MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    main.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    main.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    main.lpszClassName = kWindowClass;
+    WNDCLASSEXW container{};
+    container.cbSize = sizeof container;
+    container.lpfnWndProc = &container_proc;
+    container.hInstance = instance();
+    container.hCursor = main.hCursor;
+    container.lpszClassName = kContainerClass;
+    return RegisterClassExW(&main) != 0 && RegisterClassExW(&container) != 0;
+  }();
+  return registered;
+}
+
+// SetForegroundWindow and SetWindowPos, bound by name at their first call.
+BOOL set_foreground_window(HWND hwnd) {
+  static const auto fn = bound<BOOL(WINAPI*)(HWND)>(L"user32.dll", "SetForegroundWindow");
+  return fn != nullptr ? fn(hwnd) : FALSE;
+}
+
+BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  static const auto fn = bound<BOOL(WINAPI*)(HWND, HWND, int, int, int, int, UINT)>(L"user32.dll", "SetWindowPos");
+  return fn != nullptr ? fn(hwnd, after, x, y, cx, cy, flags) : FALSE;
+}
+
+constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kMainExStyle = 0;
+
+}  // namespace
+
+// Results of the clock's query come from another thread; they wait here until
+// the GUI thread takes them. Once the window is gone nothing more is taken in.
+struct Win32MainWindow::Mailbox {
+  std::mutex lock;
+  HWND hwnd = nullptr;
+  std::vector<std::function<void(Window&)>> tasks;
+};
+
+void set_message_box_answerer(MessageBoxAnswerer answerer) { message_box_answerer() = std::move(answerer); }
+
+std::wstring utf8_to_wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::wstring text_to_wide(const Text& text) { return utf8_to_wide(text_to_utf8(text)); }
+
+Text wide_to_text(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(n, 0)), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
+                        nullptr);
+  return utf8_to_text(utf8);
+}
+
+Win32MainWindow::Win32MainWindow(EventTable events, const WindowLayout& window_layout)
+    : events_(std::move(events)), layout_(window_layout), mailbox_(std::make_shared<Mailbox>()) {}
+
+Win32MainWindow::~Win32MainWindow() {
+  // The handlers' state goes first: the clock stops its query and its thread
+  // before anything it could post to is torn down.
+  events_.clear();
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+  if (font_ != nullptr) DeleteObject(font_);
+  for (auto& [name, font] : named_fonts_) DeleteObject(font);
+  for (auto& [colour, brush] : brushes_) DeleteObject(brush);
+}
+
+bool Win32MainWindow::create() {
+  if (hwnd_ != nullptr) return true;
+  if (!register_classes()) return false;
+  const std::wstring caption = utf8_to_wide(layout_.caption);
+  hwnd_ = CreateWindowExW(kMainExStyle, kWindowClass, caption.c_str(), kMainStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                          layout_.outer_width, layout_.outer_height, nullptr, nullptr, instance(), nullptr);
+  if (hwnd_ == nullptr) return false;
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32MainWindow::window_proc));
+  {
+    std::lock_guard<std::mutex> guard(mailbox_->lock);
+    mailbox_->hwnd = hwnd_;
+  }
+  dpi_ = dpi_of(hwnd_);
+  make_fonts();
+  if (!create_controls()) return false;
+  place_controls();
+  stack_overlapping_siblings();
+  fit_to_work_area(true);
+  return true;
+}
+
+bool Win32MainWindow::create_controls() {
+  controls_.reserve(layout_.controls.size());
+  for (const ControlDef& c : layout_.controls) {
+    Control control;
+    control.def = &c;
+    if (c.kind == ControlKind::timer) {
+      const UINT_PTR id = timer_ids_.size() + 1;
+      timer_ids_[c.name] = id;
+      timer_periods_[c.name] = 0;
+      set_timer_period(c.name, c.timer_period_ms);
+      controls_.push_back(control);
+      continue;
+    }
+    control.parent = hwnd_;
+    if (!c.parent.empty()) {
+      const Control* parent = find(c.parent);
+      if (parent == nullptr || parent->hwnd == nullptr) return false;
+      control.parent = parent->hwnd;
+      if (c.page >= 0 && parent->hwnd == tab_control_ && static_cast<std::size_t>(c.page) < pages_.size()) {
+        control.parent = pages_[static_cast<std::size_t>(c.page)];
+        control.y_offset = kTabPageTop;
+      }
+    }
+    control.hwnd = create_control(c, control.parent);
+    if (control.hwnd == nullptr) return false;
+    by_name_[c.name] = controls_.size();
+    by_handle_[control.hwnd] = controls_.size();
+    controls_.push_back(control);
+  }
+  return true;
+}
+
+HWND Win32MainWindow::create_control(const ControlDef& c, HWND parent) {
+  std::wstring caption = utf8_to_wide(c.caption);
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+  DWORD ex_style = 0;
+  const wchar_t* window_class = L"STATIC";
+  switch (c.kind) {
+    case ControlKind::tab_control:
+      window_class = WC_TABCONTROLW;
+      style |= WS_CLIPCHILDREN | WS_TABSTOP | TCS_FIXEDWIDTH;
+      ex_style = WS_EX_CONTROLPARENT;
+      break;
+    case ControlKind::panel:
+      window_class = kContainerClass;
+      style |= WS_CLIPCHILDREN;
+      ex_style = WS_EX_CONTROLPARENT;
+      break;
+    case ControlKind::group_box:
+      window_class = L"BUTTON";
+      style |= BS_GROUPBOX | WS_CLIPCHILDREN;
+      ex_style = WS_EX_CONTROLPARENT;
+      break;
+    case ControlKind::label:
+    case ControlKind::transparent_label:
+      window_class = L"STATIC";
+      if (caption.find(L'\n') != std::wstring::npos) {
+        style |= SS_LEFT | SS_NOPREFIX;
+        for (std::size_t at = caption.find(L'\n'); at != std::wstring::npos; at = caption.find(L'\n', at + 2))
+          caption.insert(at, 1, L'\r');
+      } else {
+        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE;
+      }
+      break;
+    case ControlKind::edit_box:
+      window_class = L"EDIT";
+      style |= WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (c.centred ? ES_CENTER : ES_LEFT);
+      break;
+    case ControlKind::button:
+      window_class = L"BUTTON";
+      style |= WS_TABSTOP | BS_PUSHBUTTON;
+      break;
+    case ControlKind::check_box:
+      window_class = L"BUTTON";
+      style |= WS_TABSTOP | BS_AUTOCHECKBOX;
+      break;
+    case ControlKind::status_bar:
+      window_class = STATUSCLASSNAMEW;
+      style |= CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER;
+      break;
+    case ControlKind::timer:
+      return nullptr;
+  }
+  const int id = control_id(layout_, c.name);
+  HWND hwnd = CreateWindowExW(ex_style, window_class, caption.c_str(), style, 0, 0, 0, 0, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance(), nullptr);
+  if (hwnd == nullptr) return nullptr;
+
+  switch (c.kind) {
+    case ControlKind::tab_control:
+      tab_control_ = hwnd;
+      for (std::size_t i = 0; i < c.tabs.size(); ++i) {
+        std::wstring tab = utf8_to_wide(c.tabs[i]);
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = tab.data();
+        SendMessageW(hwnd, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+        HWND page = CreateWindowExW(WS_EX_CONTROLPARENT, kContainerClass, tab.c_str(),
+                                    WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (i == 0 ? WS_VISIBLE : 0), 0, 0,
+                                    0, 0, hwnd, nullptr, instance(), nullptr);
+        if (page == nullptr) return nullptr;
+        pages_.push_back(page);
+      }
+      SendMessageW(hwnd, TCM_SETCURSEL, 0, 0);
+      break;
+    case ControlKind::panel:
+      if (c.background) {
+        const COLORREF colour = colour_ref(*c.background);
+        if (brushes_.find(colour) == brushes_.end()) brushes_[colour] = CreateSolidBrush(colour);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(brushes_[colour]));
+      }
+      break;
+    case ControlKind::group_box:
+      SetWindowSubclass(hwnd, &group_box_proc, 1, 0);
+      break;
+    case ControlKind::edit_box:
+      // The limit holds for typing and pasting; WM_SETTEXT is never cut by it.
+      SendMessageW(hwnd, EM_SETLIMITTEXT, c.max_length > 0 ? static_cast<WPARAM>(c.max_length) : 0x7FFFFFFE, 0);
+      SetWindowSubclass(hwnd, &edit_proc, 1, 0);
+      break;
+    case ControlKind::status_bar: {
+      status_bar_ = hwnd;
+      int edge = -1;  // one pane, as wide as the bar
+      SendMessageW(hwnd, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
+      break;
+    }
+    default:
+      break;
+  }
+  return hwnd;
+}
+
+void Win32MainWindow::make_fonts() {
+  HFONT old_font = font_;
+  font_ = make_font(ui_font_face(), scale(12));
+  std::unordered_map<std::string, HFONT> old_named;
+  old_named.swap(named_fonts_);
+  for (const ControlDef& c : layout_.controls) {
+    if (c.font_family.empty() && c.font_pixels == 0) continue;
+    const std::wstring face = c.font_family.empty() ? ui_font_face() : utf8_to_wide(c.font_family);
+    named_fonts_[c.name] = make_font(face, scale(c.font_pixels > 0 ? c.font_pixels : 12));
+  }
+  for (const Control& control : controls_) {
+    if (control.hwnd == nullptr) continue;
+    const auto named = named_fonts_.find(control.def->name);
+    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(named != named_fonts_.end() ? named->second : font_),
+                 TRUE);
+  }
+  if (old_font != nullptr) DeleteObject(old_font);
+  for (auto& [name, font] : old_named) DeleteObject(font);
+}
+
+int Win32MainWindow::scale(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
+
+// Every control at its layout place, scaled to the window's DPI. A caption
+// that needs more room than the layout gives grows to the right (and evenly
+// up and down) instead of being clipped.
+void Win32MainWindow::place_controls() {
+  for (const Control& control : controls_) {
+    if (control.hwnd == nullptr) continue;
+    const ControlDef& c = *control.def;
+    const auto named = named_fonts_.find(c.name);
+    HFONT font = named != named_fonts_.end() ? named->second : font_;
+    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    int x = scale(c.place.x), y = scale(c.place.y - control.y_offset);
+    int width = scale(c.place.width), height = scale(c.place.height);
+    const bool single_line_caption =
+        (c.kind == ControlKind::label || c.kind == ControlKind::transparent_label || c.kind == ControlKind::check_box) &&
+        c.caption.find('\n') == std::string::npos;
+    if (single_line_caption) {
+      const SIZE need = text_extent(control.hwnd, font, utf8_to_wide(c.caption));
+      // A check box's caption comes after its box and a gap.
+      const int extra = c.kind == ControlKind::check_box ? GetSystemMetrics(SM_CXMENUCHECK) + scale(6) : scale(2);
+      const int fitted_height = std::max(height, static_cast<int>(need.cy) + scale(2));
+      width = std::max(width, static_cast<int>(need.cx) + extra);
+      y -= (fitted_height - height) / 2;
+      height = fitted_height;
+    }
+    MoveWindow(control.hwnd, x, y, width, height, FALSE);
+    if (c.kind == ControlKind::tab_control) {
+      const int tabs = std::max<int>(1, static_cast<int>(c.tabs.size()));
+      // Six tabs share the strip evenly, with room for the selected tab's
+      // overhang, so that every caption shows without scroll arrows.
+      const int visible = std::min(width, scale(layout_.client_width));
+      SendMessageW(control.hwnd, TCM_SETITEMSIZE, 0,
+                   MAKELPARAM((visible - scale(6)) / tabs, scale(kTabPageTop) - scale(2)));
+      for (HWND page : pages_) MoveWindow(page, 0, scale(kTabPageTop), width, height - scale(kTabPageTop), FALSE);
+    }
+  }
+  if (hwnd_ != nullptr) {
+    fit_to_work_area(false);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+}
+
+// Of two overlapping siblings the later one in the layout lies on top; Windows
+// stacks a new child below its older siblings, so each one that a later sibling
+// overlaps goes to the bottom, the latest first.
+void Win32MainWindow::stack_overlapping_siblings() {
+  for (std::size_t i = controls_.size(); i-- > 0;) {
+    const Control& a = controls_[i];
+    if (a.hwnd == nullptr) continue;
+    RECT ra;
+    GetWindowRect(a.hwnd, &ra);
+    for (std::size_t j = i + 1; j < controls_.size(); ++j) {
+      const Control& b = controls_[j];
+      if (b.hwnd == nullptr || b.parent != a.parent) continue;
+      RECT rb, overlap;
+      GetWindowRect(b.hwnd, &rb);
+      if (IntersectRect(&overlap, &ra, &rb)) {
+        SetWindowPos(a.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
+      }
+    }
+  }
+}
+
+// The outer size follows from the client area the layout fills, so that no
+// frame, whatever its metrics, cuts into the controls. When asked, the window
+// is centred on the work area (the screen without task bars and panels), and
+// never so that its title bar leaves it.
+void Win32MainWindow::fit_to_work_area(bool centre) {
+  const RECT outer = outer_rect(scale(layout_.client_width), scale(layout_.client_height), kMainStyle,
+                                kMainExStyle, dpi_);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  RECT now;
+  GetWindowRect(hwnd_, &now);
+  int x = now.left, y = now.top;
+  if (centre) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    const POINT origin{0, 0};
+    if (GetMonitorInfoW(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+      const RECT& work = monitor.rcWork;
+      x = work.left + (work.right - work.left - width) / 2;
+      y = work.top + (work.bottom - work.top - height) / 2;
+      x = std::max(x, static_cast<int>(work.left));
+      y = std::max(y, static_cast<int>(work.top));
+    }
+  }
+  SetWindowPos(hwnd_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32MainWindow::show_page(int page) {
+  for (std::size_t i = 0; i < pages_.size(); ++i)
+    ShowWindow(pages_[i], static_cast<int>(i) == page ? SW_SHOW : SW_HIDE);
+}
+
+const Win32MainWindow::Control* Win32MainWindow::find(std::string_view name) const {
+  const auto it = by_name_.find(std::string(name));
+  return it == by_name_.end() ? nullptr : &controls_[it->second];
+}
+
+const Win32MainWindow::Control* Win32MainWindow::find(HWND hwnd) const {
+  const auto it = by_handle_.find(hwnd);
+  return it == by_handle_.end() ? nullptr : &controls_[it->second];
+}
+
+HWND Win32MainWindow::control(std::string_view name) const {
+  const Control* c = find(name);
+  return c == nullptr ? nullptr : c->hwnd;
+}
+
+void Win32MainWindow::fire(const std::string& name) {
+  if (const auto* handler = find_handler(events_, name)) (*handler)(*this);
+}
+
+void Win32MainWindow::start() {
+  if (!create()) return;
+  fire("");
+  fit_to_work_area(true);
+  ShowWindow(hwnd_, SW_SHOWNORMAL);
+  UpdateWindow(hwnd_);
+  SetForegroundWindow(hwnd_);
+  if (saved_focus_ != nullptr) SetFocus(saved_focus_);
+}
+
+bool Win32MainWindow::handle_keys(HWND main_window, MSG& msg) {
+  const bool ours = IsWindow(main_window) && (msg.hwnd == main_window || IsChild(main_window, msg.hwnd));
+  if (!ours) return false;
+  // Esc closes the window wherever the focus is; no control claims the key.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+    SendMessageW(main_window, WM_CLOSE, 0, 0);
+    return true;
+  }
+  // Tab and Shift+Tab move between the controls, as in a dialog.
+  return IsDialogMessageW(main_window, &msg) != FALSE;
+}
+
+int Win32MainWindow::run_message_loop(HWND main_window) {
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (handle_keys(main_window, msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+LRESULT CALLBACK Win32MainWindow::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr || self->hwnd_ != hwnd) return DefWindowProcW(hwnd, msg, wp, lp);
+  return self->handle_message(msg, wp, lp);
+}
+
+LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND: {
+      // IsDialogMessage turns Esc into IDCANCEL; there is no Cancel button.
+      if (LOWORD(wp) == IDCANCEL && lp == 0) {
+        SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      if (HIWORD(wp) == BN_CLICKED && lp != 0) {
+        const Control* c = find(reinterpret_cast<HWND>(lp));
+        // A greyed button ignores clicks, also ones sent as messages.
+        if (c != nullptr && (c->def->kind == ControlKind::button || c->def->kind == ControlKind::check_box) &&
+            IsWindowEnabled(c->hwnd))
+          fire(c->def->name);
+      }
+      return 0;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lp);
+      if (header != nullptr && header->hwndFrom == tab_control_ && header->code == TCN_SELCHANGE)
+        show_page(static_cast<int>(SendMessageW(tab_control_, TCM_GETCURSEL, 0, 0)));
+      return 0;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      return colour_control(msg, reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+    case WM_TIMER:
+      for (const auto& [name, id] : timer_ids_) {
+        if (id == wp) {
+          fire(name);
+          return 0;
+        }
+      }
+      break;
+    case kTaskMessage:
+      run_posted_tasks();
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(hwnd_, focus)) saved_focus_ = focus;
+      } else if (saved_focus_ != nullptr && IsWindow(saved_focus_)) {
+        SetFocus(saved_focus_);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (saved_focus_ != nullptr && IsWindow(saved_focus_)) {
+        SetFocus(saved_focus_);
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wp);
+      make_fonts();
+      const auto* suggested = reinterpret_cast<const RECT*>(lp);
+      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      place_controls();
+      return 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY: {
+      {
+        std::lock_guard<std::mutex> guard(mailbox_->lock);
+        mailbox_->hwnd = nullptr;
+        mailbox_->tasks.clear();
+      }
+      for (const auto& [name, id] : timer_ids_) KillTimer(hwnd_, id);
+      PostQuitMessage(0);
+      return 0;
+    }
+    case WM_NCDESTROY: {
+      HWND gone = hwnd_;
+      hwnd_ = nullptr;
+      tab_control_ = status_bar_ = nullptr;
+      return DefWindowProcW(gone, msg, wp, lp);
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+LRESULT Win32MainWindow::colour_control(UINT msg, HDC dc, HWND child) {
+  const Control* c = find(child);
+  if (c == nullptr) return DefWindowProcW(hwnd_, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(child));
+  const ControlDef& d = *c->def;
+  auto brush = [this](const Rgb& rgb) {
+    const COLORREF colour = colour_ref(rgb);
+    auto it = brushes_.find(colour);
+    if (it == brushes_.end()) it = brushes_.emplace(colour, CreateSolidBrush(colour)).first;
+    return reinterpret_cast<LRESULT>(it->second);
+  };
+  SetTextColor(dc, colour_ref(d.text_colour.value_or(kBlack)));
+  switch (d.kind) {
+    case ControlKind::edit_box: {
+      const Rgb background = d.background.value_or(kWhite);
+      SetBkColor(dc, colour_ref(background));
+      return brush(background);
+    }
+    case ControlKind::check_box:
+      if (d.background) {
+        SetBkColor(dc, colour_ref(*d.background));
+        return brush(*d.background);
+      }
+      break;
+    case ControlKind::label:
+    case ControlKind::transparent_label:
+      // Drawn without a background of their own, over the face behind them.
+      SetBkMode(dc, TRANSPARENT);
+      break;
+    default:
+      break;
+  }
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void Win32MainWindow::run_posted_tasks() {
+  std::vector<std::function<void(Window&)>> tasks;
+  {
+    std::lock_guard<std::mutex> guard(mailbox_->lock);
+    tasks.swap(mailbox_->tasks);
+  }
+  for (auto& task : tasks) task(*this);
+}
+
+// --- Window ---------------------------------------------------------------
+
+Text Win32MainWindow::edit_text(std::string_view name) const {
+  HWND hwnd = control(name);
+  if (hwnd == nullptr) return {};
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  const int n = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max(n, 0)));
+  return wide_to_text(text);
+}
+
+void Win32MainWindow::set_edit_text(std::string_view name, const Text& text) {
+  if (HWND hwnd = control(name)) SetWindowTextW(hwnd, text_to_wide(text).c_str());
+}
+
+bool Win32MainWindow::button_enabled(std::string_view name) const {
+  HWND hwnd = control(name);
+  return hwnd != nullptr && IsWindowEnabled(hwnd);
+}
+
+void Win32MainWindow::set_button_enabled(std::string_view name, bool enabled) {
+  if (HWND hwnd = control(name)) EnableWindow(hwnd, enabled ? TRUE : FALSE);
+}
+
+bool Win32MainWindow::check_box_ticked(std::string_view name) const {
+  HWND hwnd = control(name);
+  return hwnd != nullptr && SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Win32MainWindow::set_check_box_ticked(std::string_view name, bool ticked) {
+  if (HWND hwnd = control(name)) SendMessageW(hwnd, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool Win32MainWindow::set_clipboard_text(const Text& text) {
+  // Another program (a clipboard manager, remote desktop) may hold the
+  // clipboard for a moment: a few tries over about 100 ms.
+  bool opened = false;
+  for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+    if (attempt > 0) Sleep(25);
+    opened = OpenClipboard(hwnd_) != FALSE;
+  }
+  if (!opened) return false;
+  bool placed = false;
+  if (EmptyClipboard()) {
+    const std::wstring wide = text_to_wide(text);
+    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes)) {
+      if (void* data = GlobalLock(block)) {
+        CopyMemory(data, wide.c_str(), bytes);
+        GlobalUnlock(block);
+        placed = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+      }
+      if (!placed) GlobalFree(block);  // the clipboard owns it only once placed
+    }
+  }
+  CloseClipboard();
+  return placed;
+}
+
+void Win32MainWindow::set_focus(std::string_view name) {
+  HWND hwnd = control(name);
+  if (hwnd == nullptr) return;
+  saved_focus_ = hwnd;
+  // Before the window is shown, the focus is given when it becomes active.
+  if (hwnd_ != nullptr && IsWindowVisible(hwnd_)) SetFocus(hwnd);
+}
+
+void Win32MainWindow::show_message_box(const Text& text, const Text& caption) {
+  const std::wstring wide_text = text_to_wide(text), wide_caption = text_to_wide(caption);
+  if (message_box_answerer()) {
+    message_box_answerer()(wide_text, wide_caption);
+    return;
+  }
+  MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), MB_OK | MB_TASKMODAL);
+}
+
+void Win32MainWindow::set_status_text(const Text& text) {
+  if (status_bar_ != nullptr) SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text_to_wide(text).c_str()));
+}
+
+int Win32MainWindow::timer_period(std::string_view name) const {
+  const auto it = timer_periods_.find(std::string(name));
+  return it == timer_periods_.end() ? 0 : it->second;
+}
+
+void Win32MainWindow::set_timer_period(std::string_view name, int milliseconds) {
+  const auto id = timer_ids_.find(std::string(name));
+  if (id == timer_ids_.end() || hwnd_ == nullptr) return;
+  if (milliseconds <= 0) {
+    KillTimer(hwnd_, id->second);
+    timer_periods_[id->first] = 0;
+  } else if (SetTimer(hwnd_, id->second, static_cast<UINT>(milliseconds), nullptr) != 0) {
+    // Setting an existing timer again restarts its period from now.
+    timer_periods_[id->first] = milliseconds;
+  }
+}
+
+void Win32MainWindow::set_window_topmost(bool on) {
+  if (hwnd_ == nullptr) return;
+  if (on) {
+    set_foreground_window(hwnd_);
+    set_window_pos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  } else {
+    set_window_pos(hwnd_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  }
+}
+
+void Win32MainWindow::post_task(std::function<void(Window&)> task) {
+  std::lock_guard<std::mutex> guard(mailbox_->lock);
+  if (mailbox_->hwnd == nullptr) return;  // the window is gone: dropped
+  const bool wake = mailbox_->tasks.empty();
+  mailbox_->tasks.push_back(std::move(task));
+  // One message wakes the GUI thread for everything queued behind it.
+  if (wake && !PostMessageW(mailbox_->hwnd, kTaskMessage, 0, 0)) mailbox_->tasks.pop_back();
+}

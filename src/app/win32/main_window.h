@@ -1,0 +1,112 @@
+// The main window on Windows' own controls: builds them from the layout data,
+// implements Window for the handlers, and routes clicks and ticks to the
+// event table. Everything goes through the Unicode (W) API.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/events.h"
+#include "app/layout.h"
+#include "window/window.h"
+
+class Win32MainWindow final : public Window {
+public:
+  explicit Win32MainWindow(EventTable events, const WindowLayout& window_layout = main_window_layout());
+  ~Win32MainWindow() override;
+  Win32MainWindow(const Win32MainWindow&) = delete;
+  Win32MainWindow& operator=(const Win32MainWindow&) = delete;
+
+  // Creates the window and every control, hidden; false when Windows refused.
+  bool create();
+  // Start: the creation handler, then the window shown centred on the work
+  // area with the focus where the handler put it.
+  void start();
+  // Runs the message loop until the window is gone; returns the exit code.
+  static int run_message_loop(HWND main_window);
+  // The keys the loop handles for the window before dispatching: Esc closes
+  // it, Tab moves the focus. True when msg was taken.
+  static bool handle_keys(HWND main_window, MSG& msg);
+
+  HWND handle() const { return hwnd_; }
+  HWND control(std::string_view name) const;
+  UINT dpi() const { return dpi_; }
+  // Runs the handler bound to a control's event, if any.
+  void fire(const std::string& control);
+
+  // Window
+  Text edit_text(std::string_view name) const override;
+  void set_edit_text(std::string_view name, const Text& text) override;
+  bool button_enabled(std::string_view name) const override;
+  void set_button_enabled(std::string_view name, bool enabled) override;
+  bool check_box_ticked(std::string_view name) const override;
+  void set_check_box_ticked(std::string_view name, bool ticked) override;
+  bool set_clipboard_text(const Text& text) override;
+  void set_focus(std::string_view name) override;
+  void show_message_box(const Text& text, const Text& caption) override;
+  void set_status_text(const Text& text) override;
+  int timer_period(std::string_view name) const override;
+  void set_timer_period(std::string_view name, int milliseconds) override;
+  void set_window_topmost(bool on) override;
+  void post_task(std::function<void(Window&)> task) override;
+
+private:
+  struct Control {
+    const ControlDef* def = nullptr;
+    HWND hwnd = nullptr;
+    HWND parent = nullptr;
+    int y_offset = 0;  // the page's top, for children of the tab control
+  };
+  struct Mailbox;
+
+  static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT handle_message(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT colour_control(UINT msg, HDC dc, HWND child);
+
+  bool create_controls();
+  HWND create_control(const ControlDef& c, HWND parent);
+  void place_controls();
+  void stack_overlapping_siblings();
+  void make_fonts();
+  void show_page(int page);
+  void fit_to_work_area(bool centre);
+  int scale(int pixels) const;
+  const Control* find(std::string_view name) const;
+  const Control* find(HWND hwnd) const;
+  void run_posted_tasks();
+
+  EventTable events_;
+  const WindowLayout& layout_;
+  HWND hwnd_ = nullptr;
+  HWND tab_control_ = nullptr;
+  HWND status_bar_ = nullptr;
+  std::vector<HWND> pages_;
+  std::vector<Control> controls_;  // in layout order
+  std::unordered_map<std::string, std::size_t> by_name_;
+  std::unordered_map<HWND, std::size_t> by_handle_;
+  std::unordered_map<std::string, int> timer_periods_;  // ms; 0 stopped
+  std::unordered_map<std::string, UINT_PTR> timer_ids_;
+  UINT dpi_ = 96;
+  HFONT font_ = nullptr;                            // the controls' own font
+  std::unordered_map<std::string, HFONT> named_fonts_;  // controls with a font of their own
+  HBRUSH white_ = nullptr;
+  std::unordered_map<COLORREF, HBRUSH> brushes_;
+  HWND saved_focus_ = nullptr;  // where the focus goes when the window is activated
+  std::shared_ptr<Mailbox> mailbox_;
+};
+
+// Tests answer the greeting and any other message box through this seam
+// instead of a modal box; an empty function restores the real box.
+using MessageBoxAnswerer = std::function<void(const std::wstring& text, const std::wstring& caption)>;
+void set_message_box_answerer(MessageBoxAnswerer answerer);
+
+// UTF-16 from and to the program's Text.
+std::wstring text_to_wide(const Text& text);
+Text wide_to_text(std::wstring_view wide);
+std::wstring utf8_to_wide(std::string_view utf8);

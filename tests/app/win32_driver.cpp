@@ -1,0 +1,136 @@
+// Drives the running lanqilu.exe from another process, as Windows UI tests
+// do: finds windows by title and controls by their identifier, reads texts
+// with WM_GETTEXT and clicks with BM_CLICK. One command per run; texts in
+// and out are UTF-8.
+//
+//   win32_driver wait TITLE MS         a visible window with that title exists
+//   win32_driver visible TITLE         exit 0 when visible, 1 when not
+//   win32_driver answer TITLE          Return on that message box
+//   win32_driver text CONTROL          print the control's text
+//   win32_driver set CONTROL TEXT      replace the control's text
+//   win32_driver click CONTROL         click a button
+//   win32_driver enabled CONTROL       print 1 or 0
+//   win32_driver escape CONTROL        press Esc in that control
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/layout.h"
+#include "app/win32/control_id.h"
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                    nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+void print_utf8(const std::wstring& text) {
+  const std::string out = utf8(text);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+HWND visible_window(const std::wstring& title) {
+  HWND hwnd = FindWindowW(nullptr, title.c_str());
+  return hwnd != nullptr && IsWindowVisible(hwnd) ? hwnd : nullptr;
+}
+
+struct Search {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK match_id(HWND hwnd, LPARAM data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  if (GetDlgCtrlID(hwnd) != search->id) return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
+HWND find_control(const std::wstring& name) {
+  HWND main = FindWindowW(kMainWindowClass, nullptr);
+  const int id = control_id(main_window_layout(), utf8(name));
+  if (main == nullptr || id < 0) return nullptr;
+  Search search{id, nullptr};
+  EnumChildWindows(main, &match_id, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring text_of(HWND hwnd) {
+  // WM_GETTEXT crosses processes; a status bar answers with its first pane.
+  const auto length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const auto got = SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(got));
+  return text;
+}
+
+int fail(const char* what, const std::wstring& name) {
+  std::fprintf(stderr, "%s: %s\n", what, utf8(name).c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main() {
+  // The wide command line: the narrow argv would pass the arguments through
+  // the ANSI code page and lose the Chinese names.
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv == nullptr || argc < 3) return fail("usage", L"win32_driver COMMAND ARGUMENT [VALUE]");
+  const std::wstring command = argv[1];
+  if (command == L"wait") {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(argc > 3 ? _wtoi(argv[3]) : 10000);
+    while (visible_window(argv[2]) == nullptr) {
+      if (static_cast<LONG>(GetTickCount() - end) > 0) return 1;
+      Sleep(50);
+    }
+    return 0;
+  }
+  if (command == L"visible") return visible_window(argv[2]) != nullptr ? 0 : 1;
+  if (command == L"answer") {
+    HWND box = visible_window(argv[2]);
+    if (box == nullptr) return fail("no window", argv[2]);
+    // The key goes to the box's focused button, through its own dialog loop.
+    HWND target = GetWindow(box, GW_CHILD);
+    while (target != nullptr && SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)
+      target = GetWindow(target, GW_HWNDNEXT);
+    HWND focus = target != nullptr ? target : box;
+    PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
+    return 0;
+  }
+  HWND control = find_control(argv[2]);
+  if (control == nullptr) return fail("no control", argv[2]);
+  if (command == L"text") {
+    print_utf8(text_of(control));
+    return 0;
+  }
+  if (command == L"set" && argc > 3) {
+    const std::wstring text = argv[3];
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    return 0;
+  }
+  if (command == L"click") {
+    SendMessageW(control, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (command == L"enabled") {
+    std::printf("%d", IsWindowEnabled(control) ? 1 : 0);
+    return 0;
+  }
+  if (command == L"escape") {
+    PostMessageW(control, WM_KEYDOWN, VK_ESCAPE, 0);
+    return 0;
+  }
+  return fail("unknown command", argv[1]);
+}

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The real lanqilu.exe (its loopback build) under Wine, started from a fresh
+folder with a Chinese name: the greeting comes before the main window and is
+answered with Return; a name with a character outside GBK is put into group 1,
+copied, and read back by xclip in another process; the copy button is then
+greyed and the restore button makes it usable again; 保存配置 writes the same
+bytes the Linux build writes; the status bar shows the Beijing time of a
+loopback time page; Esc ends the program with code 0.
+
+The running window is read and clicked by win32_driver.exe, a small program of
+our own under the same Wine.
+
+Usage: win32_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN PREFIX,
+where WINE_RUN PREFIX runs a program under the build's Wine prefix. Needs
+LANQILU_WINE_DISPLAY (the Windows stage's X server); exits 77 (skipped)
+without it. Bounded in time; always ends the program and the time page."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import time_page  # noqa: E402
+import x11_session as x  # noqa: E402
+
+NAME = "张𠮷三"
+SERVER_DATE = "Tue, 05 Mar 2024 01:07:00 GMT"
+STATUS = "     当前北京时间为：2024年3月5日9时7分"
+GROUP_TITLES = ["第一组", "第二组", "第三组", "第四组", "第五组", "第六组", "第七组", "第八组", "第九组", "第十组",
+                "第十一组", "第十二组", "第十三组", "第十四组", "第十五组", "第十六组", "第十七组", "第十八组",
+                "第十九组", "第二十组", "第二十一组", "第二十二组", "第二十三组", "第二十四组", "第二十五组"]
+
+
+def expected_record_file():
+    """What a save writes for these fields, in either build: GBK (GB18030),
+    CR LF, the 25 groups in order."""
+    lines = []
+    for n, title in enumerate(GROUP_TITLES, start=1):
+        lines += ["[%s]" % title, "姓名=%s" % (NAME if n == 1 else ""), "身份证=", "手机号="]
+    return ("\r\n".join(lines) + "\r\n").encode("gb18030")
+
+
+class Driver:
+    def __init__(self, wine, exe, env, deadline):
+        self.wine, self.exe, self.env, self.deadline = wine, exe, env, deadline
+
+    def run(self, *args, timeout=30):
+        out = subprocess.run([*self.wine, self.exe, *args], env=self.env, capture_output=True,
+                             timeout=self.deadline.left(timeout))
+        return out.returncode, out.stdout.decode("utf-8", errors="replace")
+
+    def ok(self, *args):
+        code, out = self.run(*args)
+        assert code == 0, "driver %s: exit %d" % (" ".join(args), code)
+        return out
+
+
+def main():
+    exe, driver_exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:5]
+    missing = x.missing_tools("wine", "xclip")
+    if missing or not os.environ.get("LANQILU_WINE_DISPLAY"):
+        print("skipped: needs wine, xclip and the Windows stage's X server (LANQILU_WINE_DISPLAY)")
+        return x.SKIP
+    deadline = x.Deadline(150)
+    return x.report(lambda: drive(exe, driver_exe, wine, deadline))
+
+
+def drive(exe, driver_exe, wine, deadline):
+    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
+    folder = tempfile.mkdtemp(prefix="lanqilu-wine-")
+    # A folder with Chinese and a blank in its name, as users unzip into.
+    home = os.path.join(folder, "纪念币 工具")
+    os.mkdir(home)
+    program_exe = os.path.join(home, "lanqilu.exe")
+    shutil.copy2(exe, program_exe)
+    server = time_page.serve(SERVER_DATE)
+    env.update(time_page.program_env(server))
+    program = None
+    try:
+        program = subprocess.Popen([*wine, program_exe], env=env, cwd=home,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        d = Driver(wine, driver_exe, env, deadline)
+        code, _ = d.run("wait", "信息：", "60000", timeout=70)
+        assert code == 0, "no greeting"
+        code, _ = d.run("visible", "岚栖录")
+        assert code == 1, "main window shown before the greeting was answered"
+        d.ok("answer", "信息：")
+        code, _ = d.run("wait", "岚栖录", "20000")
+        assert code == 0, "no main window after the greeting"
+
+        d.ok("set", "编辑框1_姓名", NAME)
+        d.ok("click", "按钮1_姓名")
+
+        def clipboard():
+            out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True,
+                                 timeout=deadline.left(5))
+            return out.stdout if out.returncode == 0 and out.stdout == NAME.encode() else None
+        x.wait_for("the name on the clipboard", clipboard, deadline, timeout=10)
+        assert d.ok("enabled", "按钮1_姓名") == "0", "copy button still usable after the copy"
+        d.ok("click", "按钮1_恢复")
+        assert d.ok("enabled", "按钮1_姓名") == "1", "restore left the copy button greyed"
+
+        d.ok("click", "按钮_保存配置")
+        record_file = os.path.join(home, "信息.ini")
+        x.wait_for("信息.ini", lambda: os.path.exists(record_file), deadline, timeout=10)
+        with open(record_file, "rb") as f:
+            saved = f.read()
+        assert saved == expected_record_file(), "信息.ini differs from the Linux build's: %r" % saved[:80]
+
+        x.wait_for("the time in the status bar", lambda: d.ok("text", "状态条") == STATUS, deadline, timeout=20)
+
+        d.ok("escape", "编辑框1_姓名")
+        code = program.wait(timeout=deadline.left(20))
+        assert code == 0, "exit code %d" % code
+    finally:
+        x.stop(program)
+        server.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    print("win32 end to end: greeting first, %s copied and read by xclip, restore, save byte-equal, "
+          "time shown, Esc ends with 0" % NAME)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,397 @@
+// The Win32 main window, driven as Windows drives it: button clicks, typed
+// characters and pastes as messages, the real clipboard, the real timer.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "app/events.h"
+#include "app/layout.h"
+#include "app/win32/control_id.h"
+#include "app/win32/main_window.h"
+#include "text/codepage.h"
+#include "window_cases.h"
+
+namespace {
+
+std::wstring w(std::string_view utf8) { return utf8_to_wide(utf8); }
+
+// Handles what is queued, as the message loop would.
+void pump(HWND main) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;  // the window of an earlier test ended
+    if (main != nullptr && Win32MainWindow::handle_keys(main, msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+template <class Condition>
+bool pump_until(HWND main, Condition done, int ms = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    pump(main);
+    if (done()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  pump(main);
+  return done();
+}
+
+std::wstring window_text(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::wstring clipboard() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return L"<busy>";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void put_on_clipboard(const std::wstring& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  CopyMemory(GlobalLock(block), text.c_str(), bytes);
+  GlobalUnlock(block);
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+}
+
+// A control's place in its parent's client coordinates.
+RECT place_in_parent(HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+class Win32WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window_ = std::make_unique<Win32MainWindow>(main_window_events());
+    ASSERT_TRUE(window_->create());
+    window_->set_timer_period("时钟", 0);  // no clock ticks in these tests
+  }
+  void TearDown() override {
+    set_message_box_answerer([](const std::wstring&, const std::wstring&) {});
+    window_.reset();
+    pump(nullptr);
+  }
+
+  HWND main() const { return window_->handle(); }
+  HWND control(std::string_view name) const { return window_->control(name); }
+  std::wstring text(std::string_view name) const { return window_text(control(name)); }
+  void write(std::string_view name, std::string_view utf8) { window_->set_edit_text(name, utf8_to_text(utf8)); }
+  void click(std::string_view name) {
+    SendMessageW(control(name), BM_CLICK, 0, 0);
+    pump(main());
+  }
+  void type(std::string_view name, std::string_view utf8) {
+    for (wchar_t c : w(utf8)) SendMessageW(control(name), WM_CHAR, c, 0);
+  }
+  std::vector<bool> copy_buttons() const {
+    std::vector<bool> v;
+    for (int n = 1; n <= kGroupCount; ++n)
+      for (std::string_view key : kFieldKeys) v.push_back(IsWindowEnabled(control(copy_button_name(n, key))) != 0);
+    return v;
+  }
+  void show() {
+    ShowWindow(main(), SW_SHOWNORMAL);
+    SetForegroundWindow(main());
+    pump(main());
+  }
+
+  std::unique_ptr<Win32MainWindow> window_;
+};
+
+TEST_F(Win32WindowTest, EveryControlOfTheLayoutStandsAtItsPlaceWithItsCaption) {
+  ASSERT_EQ(window_->dpi(), 96u) << "the places below are those of 96 DPI";
+  for (const ControlDef& c : main_window_layout().controls) {
+    if (c.kind == ControlKind::timer) continue;
+    SCOPED_TRACE(c.name);
+    HWND hwnd = control(c.name);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(hwnd), control_id(main_window_layout(), c.name));
+    const RECT r = place_in_parent(hwnd);
+    const int y = c.place.y - (c.page >= 0 ? kTabPageTop : 0);
+    const bool grows = (c.kind == ControlKind::label || c.kind == ControlKind::transparent_label ||
+                        c.kind == ControlKind::check_box) && c.caption.find('\n') == std::string::npos;
+    if (grows) {
+      // A caption that needs more room grows to the right and evenly up and down.
+      EXPECT_EQ(r.left, c.place.x);
+      EXPECT_GE(r.right - r.left, c.place.width);
+      EXPECT_LE(r.top, y);
+      EXPECT_GE(r.bottom, y + c.place.height);
+    } else {
+      EXPECT_EQ(r.left, c.place.x);
+      EXPECT_EQ(r.top, y);
+      EXPECT_EQ(r.right - r.left, c.place.width);
+      EXPECT_EQ(r.bottom - r.top, c.place.height);
+    }
+    if (c.kind == ControlKind::button || c.kind == ControlKind::check_box || c.kind == ControlKind::group_box ||
+        c.kind == ControlKind::label) {
+      EXPECT_EQ(window_text(hwnd), w(c.caption));
+    }
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+  }
+  // Client area as the layout fills it; the frame comes on top of it.
+  RECT client;
+  GetClientRect(main(), &client);
+  EXPECT_EQ(client.right, main_window_layout().client_width);
+  EXPECT_EQ(client.bottom, main_window_layout().client_height);
+  EXPECT_EQ(window_text(main()), L"岚栖录");
+  const LONG style = GetWindowLongW(main(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+}
+
+TEST_F(Win32WindowTest, CopyPutsTheExactFieldOnTheClipboardAndGreysOnlyItsOwnButton) {
+  write("编辑框7_姓名", "张𠮷 Zhang");
+  write("编辑框7_身份证", "110101199003070011");
+  click("按钮7_姓名");
+  EXPECT_EQ(clipboard(), L"张𠮷 Zhang");
+  std::vector<bool> expected(75, true);
+  expected[(7 - 1) * 3 + 0] = false;
+  EXPECT_EQ(copy_buttons(), expected);
+  EXPECT_EQ(text("编辑框7_姓名"), L"张𠮷 Zhang");
+
+  // A greyed button ignores clicks: the clipboard stays.
+  write("编辑框7_姓名", "李四");
+  click("按钮7_姓名");
+  EXPECT_EQ(clipboard(), L"张𠮷 Zhang");
+
+  // An empty field empties the clipboard; a long number goes whole.
+  click("按钮25_手机号");
+  EXPECT_EQ(clipboard(), L"");
+  EXPECT_FALSE(IsWindowEnabled(control("按钮25_手机号")));
+  write("编辑框7_身份证", "11010119900307001122");
+  click("按钮7_身份证");
+  EXPECT_EQ(clipboard(), L"11010119900307001122");
+}
+
+TEST_F(Win32WindowTest, ACopyThatCannotReachTheClipboardLeavesItsButtonUsable) {
+  write("编辑框3_手机号", "13800138000");
+  put_on_clipboard(L"stale");
+  // Another thread holds the clipboard open longer than the copy retries.
+  std::atomic<bool> holding{false}, release{false};
+  std::thread holder([&] {
+    if (!OpenClipboard(nullptr)) return;
+    holding = true;
+    while (!release) Sleep(5);
+    CloseClipboard();
+  });
+  while (!holding) Sleep(1);
+  click("按钮3_手机号");
+  EXPECT_TRUE(IsWindowEnabled(control("按钮3_手机号")));
+  release = true;
+  holder.join();
+  EXPECT_EQ(clipboard(), L"stale");
+
+  // Once the clipboard is free again, the same click copies and greys.
+  click("按钮3_手机号");
+  EXPECT_EQ(clipboard(), L"13800138000");
+  EXPECT_FALSE(IsWindowEnabled(control("按钮3_手机号")));
+}
+
+TEST_F(Win32WindowTest, RestoreEnablesItsGroupsThreeButtonsAndTouchesNoOtherGroup) {
+  for (int n : {2, 3, 4}) {
+    click(copy_button_name(n, "姓名"));
+    click(copy_button_name(n, "手机号"));
+  }
+  std::vector<bool> expected = copy_buttons();
+  click("按钮3_恢复");
+  for (int i = 0; i < 3; ++i) expected[(3 - 1) * 3 + i] = true;
+  EXPECT_EQ(copy_buttons(), expected);
+  click("按钮3_恢复");
+  EXPECT_EQ(copy_buttons(), expected);
+}
+
+TEST_F(Win32WindowTest, EachSetterWritesOnlyItsTargetsAndNeverAButton) {
+  const std::wstring number = w(window_cases::kLongPhone);
+  for (const auto& f : window_cases::kFills) {
+    SCOPED_TRACE(f.button);
+    for (int n = 1; n <= kGroupCount; ++n)
+      for (std::string_view key : kFieldKeys) write(edit_box_name(n, key), std::string(key) + std::to_string(n));
+    write(f.source, window_cases::kLongPhone);
+    click(copy_button_name(f.first, "手机号"));  // a greyed target still receives
+    const std::vector<bool> buttons = copy_buttons();
+    click(f.button);
+    for (int n = 1; n <= kGroupCount; ++n) {
+      const bool target = n >= f.first && n <= f.last;
+      EXPECT_EQ(text(edit_box_name(n, "手机号")), target ? number : w("手机号" + std::to_string(n))) << n;
+      EXPECT_EQ(text(edit_box_name(n, "姓名")), w("姓名" + std::to_string(n)));
+    }
+    EXPECT_EQ(copy_buttons(), buttons);
+    for (int n = 1; n <= kGroupCount; ++n) click(restore_button_name(n));
+  }
+}
+
+TEST_F(Win32WindowTest, LimitsHoldForTypingAndPastingOnly) {
+  for (const auto& t : window_cases::kTyping) {
+    SCOPED_TRACE(t.box);
+    write(t.box, "");
+    type(t.box, t.typed);
+    EXPECT_EQ(text(t.box), w(t.result));
+  }
+  for (const auto& p : window_cases::kPastes) {
+    SCOPED_TRACE(std::string(p.box) + " <- " + p.clipboard);
+    write(p.box, p.before);
+    SendMessageW(control(p.box), EM_SETSEL, static_cast<WPARAM>(p.cursor), p.cursor);
+    put_on_clipboard(w(p.clipboard));
+    SendMessageW(control(p.box), WM_PASTE, 0, 0);
+    EXPECT_EQ(text(p.box), w(p.after));
+  }
+  // Text the program writes stands whole; typing then adds nothing, deleting works.
+  write("编辑框1_手机号", window_cases::kLongPhone);
+  EXPECT_EQ(text("编辑框1_手机号"), w(window_cases::kLongPhone));
+  SendMessageW(control("编辑框1_手机号"), EM_SETSEL, 15, 15);
+  type("编辑框1_手机号", "5");
+  EXPECT_EQ(text("编辑框1_手机号"), w(window_cases::kLongPhone));
+  SendMessageW(control("编辑框1_手机号"), WM_CHAR, VK_BACK, 0);
+  EXPECT_EQ(window_->edit_text("编辑框1_手机号"), "13800138000123");
+}
+
+TEST_F(Win32WindowTest, EscClosesTheWindowFromAnEditBox) {
+  show();
+  const HWND m = main();
+  SetFocus(control("编辑框1_身份证"));
+  type("编辑框1_身份证", "1101");
+  PostMessageW(control("编辑框1_身份证"), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(pump_until(m, [&] { return window_->handle() == nullptr; }));
+  EXPECT_FALSE(IsWindow(m));
+}
+
+TEST_F(Win32WindowTest, OnTopFollowsTheCheckBoxAndTheWindowStaysWhereItWas) {
+  show();
+  RECT before;
+  GetWindowRect(main(), &before);
+  for (bool on : {true, false, true}) {
+    click("选择框_窗口置顶");
+    EXPECT_EQ(window_->check_box_ticked("选择框_窗口置顶"), on);
+    EXPECT_EQ((GetWindowLongW(main(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, on);
+    RECT now;
+    GetWindowRect(main(), &now);
+    EXPECT_TRUE(EqualRect(&before, &now));
+    EXPECT_TRUE(IsWindowVisible(main()));
+  }
+  // Setting the state is not a click: no handler runs.
+  window_->set_check_box_ticked("选择框_窗口置顶", false);
+  EXPECT_TRUE(GetWindowLongW(main(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(Win32WindowTest, TimerStatusBarAndPostedTasks) {
+  Win32MainWindow fresh(main_window_events());
+  ASSERT_TRUE(fresh.create());
+  EXPECT_EQ(fresh.timer_period("时钟"), 900);
+  fresh.set_timer_period("时钟", 0);
+  EXPECT_EQ(fresh.timer_period("时钟"), 0);
+
+  // The status bar's first pane answers WM_GETTEXT, also across processes.
+  window_->set_status_text(utf8_to_text("     当前北京时间为：2024年1月1日𠮷"));
+  EXPECT_EQ(window_text(control("状态条")), L"     当前北京时间为：2024年1月1日𠮷");
+
+  // A task posted from another thread runs later, on this thread.
+  const DWORD gui_thread = GetCurrentThreadId();
+  DWORD ran_on = 0;
+  std::thread([&] {
+    window_->post_task([&](Window& target) {
+      ran_on = GetCurrentThreadId();
+      target.set_status_text("posted");
+    });
+  }).join();
+  EXPECT_EQ(ran_on, 0u);
+  EXPECT_TRUE(pump_until(main(), [&] { return ran_on != 0; }));
+  EXPECT_EQ(ran_on, gui_thread);
+  EXPECT_EQ(window_text(control("状态条")), L"posted");
+
+  // After the window is gone, a posted task is dropped.
+  DestroyWindow(main());
+  bool ran = false;
+  std::thread([&] { window_->post_task([&](Window&) { ran = true; }); }).join();
+  pump(nullptr);
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(Win32WindowTest, AtOneAndAHalfTimesTheDpiEverythingScalesAndNoCaptionIsCut) {
+  RECT suggested;
+  GetWindowRect(main(), &suggested);
+  SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  ASSERT_EQ(window_->dpi(), 144u);
+  const RECT edit = place_in_parent(control("编辑框1_身份证"));
+  EXPECT_EQ(edit.left, 105);
+  EXPECT_EQ(edit.top, 75);
+  EXPECT_EQ(edit.right - edit.left, 195);
+  RECT client;
+  GetClientRect(main(), &client);
+  EXPECT_EQ(client.right, main_window_layout().client_width * 3 / 2);
+  EXPECT_EQ(client.bottom, main_window_layout().client_height * 3 / 2);
+  for (const ControlDef& c : main_window_layout().controls) {
+    if ((c.kind != ControlKind::label && c.kind != ControlKind::transparent_label && c.kind != ControlKind::button) ||
+        c.caption.find('\n') != std::string::npos)
+      continue;
+    HWND hwnd = control(c.name);
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    SIZE need;
+    const std::wstring caption = w(c.caption);
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &need);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    EXPECT_LE(need.cx, r.right) << c.name;
+    EXPECT_LE(need.cy, r.bottom) << c.name;
+  }
+}
+
+TEST(Win32Start, GreetsFirstThenShowsPageOneCentredWithFocusInTheAllPagesPhoneBox) {
+  Win32MainWindow window(main_window_events());
+  int greetings = 0;
+  bool shown_while_greeting = true;
+  set_message_box_answerer([&](const std::wstring& text, const std::wstring& caption) {
+    ++greetings;
+    shown_while_greeting = window.handle() != nullptr && IsWindowVisible(window.handle());
+    EXPECT_EQ(text, L"希望本软件能提高您预约纪念币的成功率，感谢您的使用。");
+    EXPECT_EQ(caption, L"信息：");
+  });
+  window.start();
+  set_message_box_answerer([](const std::wstring&, const std::wstring&) {});
+  window.set_timer_period("时钟", 0);
+  pump(window.handle());
+  EXPECT_EQ(greetings, 1);
+  EXPECT_FALSE(shown_while_greeting);
+  EXPECT_TRUE(IsWindowVisible(window.handle()));
+  EXPECT_TRUE(IsWindowVisible(window.control("分组框1")));
+  EXPECT_FALSE(IsWindowVisible(window.control("编辑框_全部手机号")));
+  EXPECT_EQ(GetFocus(), window.control("编辑框_全部手机号"));
+
+  // Centred on the work area.
+  RECT outer;
+  GetWindowRect(window.handle(), &outer);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window.handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  EXPECT_LE(std::abs((outer.left - work.left) - (work.right - outer.right)), 1);
+  EXPECT_LE(std::abs((outer.top - work.top) - (work.bottom - outer.bottom)), 1);
+  EXPECT_GE(outer.top, work.top);
+}
+
+}  // namespace

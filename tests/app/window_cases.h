@@ -1,0 +1,56 @@
+// Cases that every main window must pass, whichever toolkit draws it: the Qt
+// window tests and the Win32 window tests read the same tables. Texts are UTF-8.
+#pragma once
+
+namespace window_cases {
+
+// Each setter writes its source box into the phone boxes of groups first..last.
+struct Fill {
+  const char* button;
+  const char* source;
+  int first, last;
+};
+inline constexpr Fill kFills[] = {
+    {"按钮_第一页设置", "编辑框_第一页手机号", 1, 5},
+    {"按钮_第二页设置", "编辑框_第二页手机号", 6, 10},
+    {"按钮_第三页设置", "编辑框_第三页手机号", 11, 15},
+    {"按钮_第四页设置", "编辑框_第四页手机号", 16, 20},
+    {"按钮_第五页设置", "编辑框_第五页手机号", 21, 25},
+    {"按钮_全部页设置", "编辑框_全部手机号", 1, 25},
+};
+
+// Typed into an empty box: the limit of 11 or 18 holds, a name has none.
+struct Typing {
+  const char* box;
+  const char* typed;
+  const char* result;
+};
+inline constexpr Typing kTyping[] = {
+    {"编辑框1_手机号", "1380013800099", "13800138000"},
+    {"编辑框1_身份证", "11010119900307001199", "110101199003070011"},
+    {"编辑框1_姓名", "Zhang San Feng the Thirtieth.!", "Zhang San Feng the Thirtieth.!"},
+};
+
+// Pasted at cursor into a box holding before: the first line only, and no
+// more than the limit leaves room for.
+struct Paste {
+  const char* box;
+  const char* clipboard;
+  const char* before;
+  int cursor;
+  const char* after;
+};
+inline constexpr Paste kPastes[] = {
+    {"编辑框2_姓名", "王五\r\n", "", 0, "王五"},
+    {"编辑框2_姓名", "王五\r\n赵六\r\n", "", 0, "王五"},
+    {"编辑框2_手机号", "13800138000\n", "", 0, "13800138000"},
+    {"编辑框2_身份证", "\r\n110101", "ab", 1, "ab"},
+    {"编辑框_全部手机号", "X\rY", "ab", 1, "aXb"},
+    {"编辑框1_手机号", "139123456789999", "", 0, "13912345678"},
+    {"编辑框1_手机号", "3456789000000", "129", 2, "12345678909"},
+};
+
+// Text the program writes is never cut, whatever the limit.
+inline constexpr const char* kLongPhone = "138001380001234";
+
+}  // namespace window_cases
