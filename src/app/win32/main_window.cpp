@@ -49,15 +49,6 @@ UINT dpi_of(HWND hwnd) {
   return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
-RECT outer_rect(int client_width, int client_height, DWORD style, DWORD ex_style, UINT dpi) {
-  static const auto adjust_for_dpi = bound<BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT)>(
-      L"user32.dll", "AdjustWindowRectExForDpi");
-  RECT r{0, 0, client_width, client_height};
-  if (adjust_for_dpi == nullptr || !adjust_for_dpi(&r, style, FALSE, ex_style, dpi))
-    AdjustWindowRectEx(&r, style, FALSE, ex_style);
-  return r;
-}
-
 int CALLBACK note_font_found(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;
@@ -235,7 +226,6 @@ BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
 }
 
 constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-constexpr DWORD kMainExStyle = 0;
 
 }  // namespace
 
@@ -287,7 +277,7 @@ bool Win32MainWindow::create() {
   if (hwnd_ != nullptr) return true;
   if (!register_classes()) return false;
   const std::wstring caption = utf8_to_wide(layout_.caption);
-  hwnd_ = CreateWindowExW(kMainExStyle, kWindowClass, caption.c_str(), kMainStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+  hwnd_ = CreateWindowExW(0, kWindowClass, caption.c_str(), kMainStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                           layout_.outer_width, layout_.outer_height, nullptr, nullptr, instance(), nullptr);
   if (hwnd_ == nullptr) return false;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -527,11 +517,12 @@ void Win32MainWindow::stack_overlapping_siblings() {
 // is centred on the work area (the screen without task bars and panels), and
 // never so that its title bar leaves it.
 void Win32MainWindow::fit_to_work_area(bool centre) {
-  const RECT outer = outer_rect(scale(layout_.client_width), scale(layout_.client_height), kMainStyle,
-                                kMainExStyle, dpi_);
-  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  RECT now;
+  // The frame is whatever Windows draws now, at the window's DPI.
+  RECT now, client;
   GetWindowRect(hwnd_, &now);
+  GetClientRect(hwnd_, &client);
+  const int width = scale(layout_.client_width) + (now.right - now.left) - client.right;
+  const int height = scale(layout_.client_height) + (now.bottom - now.top) - client.bottom;
   int x = now.left, y = now.top;
   if (centre) {
     MONITORINFO monitor{};
