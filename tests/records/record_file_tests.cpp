@@ -20,61 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "record_test_files.h"
 #include "support/memory_window.h"
 #include "records/profile.h"
 #include "text/codepage.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-Text g(std::string_view utf8) { return utf8_to_text(utf8); }
-
-const char* const kSections[25] = {
-    "第一组",     "第二组",     "第三组",     "第四组",     "第五组",     "第六组",     "第七组",
-    "第八组",     "第九组",     "第十组",     "第十一组",   "第十二组",   "第十三组",   "第十四组",
-    "第十五组",   "第十六组",   "第十七组",   "第十八组",   "第十九组",   "第二十组",   "第二十一组",
-    "第二十二组", "第二十三组", "第二十四组", "第二十五组"};
-const char* const kKeys[3] = {"姓名", "身份证", "手机号"};
-const char kRememberBox[] = "选择框_记住配置";
-
-std::string box(int group, int field) {
-  return "编辑框" + std::to_string(group) + "_" + kKeys[field];
-}
-
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lanqilu-records-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
-std::optional<std::string> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& p, std::string_view bytes) {
-  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using namespace record_tests;
 
 class RecordFileTest : public testing::Test {
 protected:
@@ -134,16 +87,28 @@ TEST_F(RecordFileTest, LoadFindsEachFieldByNameInAWindowsWrittenFile) {
 
 // --- save -------------------------------------------------------------------
 
-TEST_F(RecordFileTest, SaveOfEmptyBoxesWritesAll25SectionsAnd75Keys) {
-  write_file(file, g("[配置]\r\n记住配置=假\r\n[手写]\r\nx=1\r\n"));
-  save_records(window, file);
-  std::string expected;
+TEST_F(RecordFileTest, SaveWritesThe25GroupsThenTheFlagSectionTheFileHad) {
+  std::string groups;
   for (const char* s : kSections) {
-    expected += g(std::string("[") + s + "]\r\n");
-    for (const char* k : kKeys) expected += g(std::string(k) + "=\r\n");
+    groups += g(std::string("[") + s + "]\r\n");
+    for (const char* k : kKeys) groups += g(std::string(k) + "=\r\n");
   }
-  EXPECT_EQ(read_file(file), expected);  // the flag section and hand-made lines are gone
+  // No flag section: the 25 groups with empty values, nothing else.
+  write_file(file, g("[手写]\r\nx=1\r\n"));
+  save_records(window, file);
+  EXPECT_EQ(read_file(file), groups);
+
+  // The first flag section is kept as it stood, at the end; hand-made sections go.
+  write_file(file, g("[配置] \n记住配置 = 假\n; 我的\nk=v\n\n\n[手写]\r\nx=1\r\n[配置]\r\n记住配置=真\r\n"));
+  save_records(window, file);
+  EXPECT_EQ(read_file(file), groups + g("[配置] \n记住配置 = 假\n; 我的\nk=v\n"));
+
+  // One that ends the file without a line end gets one.
+  write_file(file, g("[配置]\r\n记住配置=假"));
+  save_records(window, file);
+  EXPECT_EQ(read_file(file), groups + g("[配置]\r\n记住配置=假\r\n"));
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+  EXPECT_TRUE(window.messages.empty());
 }
 
 TEST_F(RecordFileTest, SaveThenLoadGivesEveryBoxItsTextBack) {
@@ -227,20 +192,27 @@ TEST_F(RecordFileTest, ASaveWhoseWriteFailsLeavesTheOldFileAsItWas) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});  // no temporary left
 }
 
-TEST_F(RecordFileTest, ASaveWhoseRenameFailsLeavesWhatStandsThere) {
-  // A directory in the file's place: the new file is written, the rename
-  // over it fails.
+// The reason a message box gives, in UTF-8.
+std::string reason(const test_support::MemoryWindow::Message& m) {
+  const std::string text = text_to_utf8(m.text);
+  const std::size_t at = text.find("原因：");
+  return at == std::string::npos ? text : text.substr(at + std::string("原因：").size());
+}
+
+TEST_F(RecordFileTest, AFolderInThePlaceOfTheFileIsToldAndLeftAlone) {
   fs::create_directory(file);
   write_file(file / "inside", kOldFile);
   fill_all("new");
+  const auto typed = window.edits;
   save_records(window, file);
   store_remember_flag(window, file);
+  load_records(window, file);
   EXPECT_TRUE(fs::is_directory(file));
   EXPECT_EQ(read_file(file / "inside"), kOldFile);
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
-
-  load_records(window, file);
-  expect_all_empty_but();
+  EXPECT_EQ(window.edits, typed);
+  ASSERT_EQ(window.messages.size(), 3u);
+  for (const auto& m : window.messages) EXPECT_EQ(reason(m), "这个位置上不是普通文件（而是文件夹或设备等）。");
 }
 
 TEST_F(RecordFileTest, NothingHappensWhereNoFileCanBe) {
@@ -260,10 +232,13 @@ TEST_F(RecordFileTest, NothingHappensWhereNoFileCanBe) {
 TEST_F(RecordFileTest, AFifoInThePlaceOfTheFileDoesNotHang) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   fill_all();
+  const auto typed = window.edits;
   load_records(window, file);
-  expect_all_empty_but();
+  EXPECT_EQ(window.edits, typed);
   store_remember_flag(window, file);  // unreadable: left alone
+  save_records(window, file);
   EXPECT_TRUE(fs::is_fifo(file));
+  EXPECT_EQ(window.messages.size(), 3u);
 }
 
 TEST_F(RecordFileTest, RandomBytesLoadAsNothingAndAreReplacedBySave) {
@@ -296,9 +271,9 @@ TEST_F(RecordFileTest, AZeroByteEndsItsValueOnly) {
   expect_all_empty_but({{box(1, 0), g("张")}, {box(1, 1), "1"}, {box(1, 2), "2"}});
 }
 
-TEST_F(RecordFileTest, A100MegabyteFileLoadsAndIsReplacedBySave) {
-  // 100 MB of zero bytes (a sparse file), then one group at the end.
-  const off_t size = 100 << 20;
+TEST_F(RecordFileTest, AFewMegabytesOfZeroBytesLoadAndAreReplacedBySave) {
+  // 4 MB of zero bytes (a sparse file), then one group at the end.
+  const off_t size = 4 << 20;
   {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
@@ -316,8 +291,8 @@ TEST_F(RecordFileTest, A100MegabyteFileLoadsAndIsReplacedBySave) {
   expect_all_empty_but({{box(5, 2), "13500000000"}});
 }
 
-TEST_F(RecordFileTest, A100MegabyteFileOfShortLinesLoadsAndTakesTheFlag) {
-  // Millions of sections and keys, the groups' sections among them, repeated.
+TEST_F(RecordFileTest, AFewMegabytesOfShortLinesLoadAndTakeTheFlag) {
+  // Hundreds of thousands of sections and keys, the groups' sections among them, repeated.
   std::string block;
   for (int i = 0; block.size() < (1 << 20); ++i)
     block += "[s" + std::to_string(i) + "]\r\nk" + std::to_string(i) + "=v\r\n" +
@@ -325,7 +300,7 @@ TEST_F(RecordFileTest, A100MegabyteFileOfShortLinesLoadsAndTakesTheFlag) {
   {
     std::ofstream out(file, std::ios::binary);
     out << g("[第一组]\r\n姓名=张三\r\n");
-    for (int i = 0; i < 100; ++i) out << block;
+    for (int i = 0; i < 4; ++i) out << block;
   }
   fill_all();
   load_records(window, file);
@@ -336,7 +311,40 @@ TEST_F(RecordFileTest, A100MegabyteFileOfShortLinesLoadsAndTakesTheFlag) {
   test_support::MemoryWindow restart;
   load_if_remembered(restart, file);
   EXPECT_FALSE(restart.check_box_ticked(kRememberBox));
-  EXPECT_GT(fs::file_size(file), 100u << 20);
+  EXPECT_GT(fs::file_size(file), 4u << 20);
+}
+
+TEST_F(RecordFileTest, A50GigabyteSparseFileIsNotReadButTheProgramGoesOn) {
+  // A file far over any record file's size is not read at all: reading it
+  // would take its size in memory, or minutes.
+  {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const int truncated = ::ftruncate(fd, off_t{50} << 30);
+    ::close(fd);
+    if (truncated != 0) GTEST_SKIP() << "this file system cannot hold a 50 GB sparse file";
+  }
+  fill_all();
+  const auto typed = window.edits;
+  load_records(window, file);  // told; the boxes keep their text
+  EXPECT_EQ(window.edits, typed);
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(reason(window.messages[0]), "文件太大（超过 16 MB），不是本程序的信息文件。");
+
+  store_remember_flag(window, file);  // cannot keep what it cannot read: told, left alone
+  EXPECT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(fs::file_size(file), uintmax_t{50} << 30);
+
+  test_support::MemoryWindow start;  // at start: silent, read as no file
+  load_if_remembered(start, file);
+  EXPECT_TRUE(start.check_box_ticked(kRememberBox));
+  EXPECT_TRUE(start.messages.empty());
+
+  save_records(window, file);  // the save writes the groups whole, so it may replace it
+  EXPECT_EQ(window.messages.size(), 2u);
+  EXPECT_LT(fs::file_size(file), 2000u);
+  load_records(start, file);
+  EXPECT_EQ(start.edits, typed);
 }
 
 // --- the remembered flag ---------------------------------------------------------
@@ -404,16 +412,20 @@ TEST_F(RecordFileTest, FlagClicksAndSavesAcrossStarts) {
   store_remember_flag(window, file);
   EXPECT_EQ(read_file(file), after_untick.substr(0, after_untick.size() - 4) + g("真\r\n"));
 
-  // Untick, then save: the save drops the flag, so the next start loads.
+  // Untick, then save: the save keeps the choice, so the next start loads nothing.
   window.set_check_box_ticked(kRememberBox, false);
   store_remember_flag(window, file);
+  window.set_edit_text(box(1, 0), "changed");
   save_records(window, file);
+  EXPECT_TRUE(read_file(file)->ends_with(g("手机号=v77\r\n[配置]\r\n记住配置=假\r\n")));
   {
     test_support::MemoryWindow next_start;
     load_if_remembered(next_start, file);
-    EXPECT_TRUE(next_start.check_box_ticked(kRememberBox));
-    EXPECT_EQ(next_start.edits, window.edits);
+    EXPECT_FALSE(next_start.check_box_ticked(kRememberBox));
+    EXPECT_TRUE(next_start.edits.empty());
   }
+  load_records(window, file);
+  EXPECT_EQ(window.edit_text(box(1, 0)), "changed");
 }
 
 TEST_F(RecordFileTest, FlagWriteKeepsAHandKeptFileLineForLine) {

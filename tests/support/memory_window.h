@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "window/window.h"
 
@@ -32,7 +33,9 @@ public:
   void set_check_box_ticked(std::string_view name, bool on) override { ticked[std::string(name)] = on; }
   void set_clipboard_text(const Text& text) override { clipboard = text; }
   void set_focus(std::string_view name) override { focus = name; }
-  void show_message_box(const Text&, const Text&) override {}
+  void show_message_box(const Text& text, const Text& caption) override {
+    messages.push_back({text, caption});
+  }
   void set_status_text(const Text& text) override { status = text; }
   int timer_period(std::string_view name) const override {
     const auto it = periods.find(name);
@@ -47,6 +50,10 @@ public:
   std::map<std::string, int, std::less<>> periods{{"时钟", 900}};
   Text clipboard, status;
   std::string focus;
+  struct Message {
+    Text text, caption;
+  };
+  std::vector<Message> messages;  // every message box shown, in order
   bool topmost = false;
 };
 
