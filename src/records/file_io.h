@@ -1,34 +1,107 @@
 // Whole-file reads and safe whole-file replaces of the record file, and the
-// program's directory. One implementation per platform (file_io_posix.cpp).
+// folders it may live in. One implementation per platform (file_io_posix.cpp,
+// file_io_win32.cpp); the logic that uses them is in records.cpp.
+//
+// Every operation that can fail says why, as a FileProblem that the caller
+// turns into words for the user. A platform maps its own error codes onto
+// these; what it cannot place is FileProblem::other with the code kept.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-enum class FileReadStatus {
-  ok,
-  missing,  // nothing at the path
-  failed,   // something there that cannot be read as a regular file
+enum class FileProblem {
+  none,
+  missing,           // reading: nothing at the path, or a folder on the way is missing
+  read_only_file,    // the file is marked read-only or locked against writing
+  read_only_folder,  // no new file may be made in the folder
+  read_only_disk,    // the whole disk or partition is read-only
+  no_permission,     // this user may not read (or write) it
+  no_space,          // the disk is full, or the user's quota is used up
+  size_limit,        // the file would be larger than the system lets this program write
+  too_large,         // reading: larger than kMaxRecordFileBytes, so not read at all
+  not_a_file,        // a folder, pipe or device stands where the file should be
+  no_folder,         // writing: the folder is missing or is not a folder
+  in_use,            // another program holds the file so that it cannot be written
+  io_error,          // the disk reported a read or write error
+  other,             // anything else; FileStatus::system_code holds the system's number
 };
+
+struct FileStatus {
+  FileProblem problem = FileProblem::none;
+  int system_code = 0;  // errno or GetLastError() value behind problem; 0 when none
+  bool ok() const { return problem == FileProblem::none; }
+};
+
+// A record file this program writes is under 1 MB; anything over this limit is
+// not one, and reading it whole would cost the memory of its size (a sparse
+// file can claim any size). Such a file reads as FileProblem::too_large.
+inline constexpr std::size_t kMaxRecordFileBytes = 16u << 20;
 
 struct FileContents {
-  FileReadStatus status = FileReadStatus::failed;
-  std::string bytes;  // empty unless ok
+  FileStatus status;  // ok, missing, or why it could not be read
+  std::string bytes;  // the whole file when status is ok; empty otherwise
 };
 
-// Reads the regular file at path in one go. Never blocks on a FIFO or device
-// and never follows up a failure with partial contents.
+// Reads the regular file at path (following symbolic links) in one go.
+// - Never blocks on a FIFO or device: those give not_a_file, as does a folder.
+// - Nothing at the path, or a path through a missing folder or a non-folder,
+//   gives missing.
+// - Never allocates more than about kMaxRecordFileBytes: a file that is, or
+//   grows while read to, more than that gives too_large without its contents.
+// - Never follows a failure with partial contents.
 FileContents read_whole_file(const std::filesystem::path& path);
 
-// Replaces the file at path with contents so that a reader sees either the
-// old file whole or the new one whole: the bytes go to a new file in the same
-// directory, are flushed to disk and renamed over path. A new file is readable
-// and writable by its owner only; a replaced file keeps its permission bits.
-// Returns false, with the old file untouched and no temporary left, when any
-// step fails.
-bool replace_whole_file(const std::filesystem::path& path, std::string_view contents);
+// Replaces the file at path with contents.
+//
+// When path is a symbolic link, the file it points to (after every link in
+// turn) is replaced and the link stays; a link to nothing creates its target.
+// Let target be that final path; the folder below is target's folder.
+//
+// Refused, with target unchanged:
+// - target exists and is not a regular file: not_a_file;
+// - target is a regular file that may not be written: read_only_file (also
+//   when it has no write permission bit at all, which the system
+//   administrator's account would otherwise ignore), read_only_disk.
+//
+// The normal way: the bytes go to a new temporary file in the folder, which
+// is flushed to disk and renamed over target; then the folder is flushed, so
+// that after a power cut the new file is there, not the old one. A reader
+// sees either the old file whole or the new one whole; a process killed at
+// any moment leaves one or the other. A new file is readable and writable by
+// its owner only; a replaced one keeps its permission bits. On failure target
+// is unchanged and the temporary is gone.
+//
+// Temporary files are named "." + target's file name + ".lanqilu-save-" and
+// six letters or digits. One that a replace left behind because its process
+// was killed is removed by the next replace of the same file; one that a
+// running replace is still writing is never touched, nor is any other file.
+//
+// When no new file may be made in the folder (read_only_folder) but target
+// is a writable regular file, target is rewritten in place instead: its
+// space is reserved first, so that a full disk or the system's file size
+// limit refuses before any byte changes; a failure after that (an I/O error,
+// the process killed) can leave target partly written.
+FileStatus replace_whole_file(const std::filesystem::path& path, std::string_view contents);
+
+// Creates folder and every missing folder above it, each new one accessible
+// by its owner only; folders that exist are left as they are. ok when folder
+// exists as a folder afterwards.
+FileStatus create_private_folders(const std::filesystem::path& folder);
+
+// Whether this process may create a new file in folder, as far as the system
+// tells without creating one (permissions, read-only attributes, a read-only
+// disk). false when folder does not exist.
+bool folder_writable(const std::filesystem::path& folder);
 
 // The directory of the running program's executable file; empty when the
 // system cannot tell.
 std::filesystem::path program_directory();
+
+// The folder for this program's files in the user's own data folder, which
+// need not exist yet: $XDG_DATA_HOME/lanqilu when XDG_DATA_HOME is set to an
+// absolute path, otherwise ~/.local/share/lanqilu (POSIX); %APPDATA%\岚栖录
+// (Windows). Empty when the system names no such place.
+std::filesystem::path user_data_directory();

@@ -242,3 +242,22 @@ std::string profile_write(std::string_view contents, const Text& section, const 
   profile_append_key(out, key, value);
   return out;
 }
+
+std::string_view profile_section_text(std::string_view contents, const Text& section) {
+  const std::string folded_section = fold(trim(section));
+  std::size_t begin = std::string_view::npos;
+  std::size_t end = 0;
+  for (std::size_t pos = 0; pos < contents.size();) {
+    const Line line = line_at(contents, pos);
+    pos = line.next;
+    const std::string_view text = contents.substr(line.begin, line.end - line.begin);
+    const Parsed p = parse_line(text);
+    if (p.kind == Kind::section) {
+      if (begin != std::string_view::npos) break;
+      if (fold(p.name) == folded_section) begin = line.begin;
+    }
+    if (begin != std::string_view::npos && !trim(text).empty()) end = line.next;
+  }
+  if (begin == std::string_view::npos) return {};
+  return contents.substr(begin, end - begin);
+}

@@ -67,6 +67,11 @@ std::optional<Text> profile_read(std::string_view contents, const Text& section,
 std::string profile_write(std::string_view contents, const Text& section, const Text& key,
                           const Text& value);
 
+// The lines of the first section of that name, byte for byte: from its
+// header line to its last non-blank line, that line's end included (it may
+// have none at the end of the file). Empty when there is no such section.
+std::string_view profile_section_text(std::string_view contents, const Text& section);
+
 // Building a new file from the start, in write order.
 void profile_append_section(std::string& out, const Text& section);
 void profile_append_key(std::string& out, const Text& key, const Text& value);

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "window/record_groups.h"
@@ -40,11 +41,55 @@ const FileNames& file_names() {
 
 constexpr const char* kRememberBox = "选择框_记住配置";
 
-std::filesystem::path record_file_location() {
-  const std::filesystem::path dir = program_directory();
-  if (dir.empty()) return {};
-  // A UTF-8 name: a narrow literal would be read in the ANSI code page on Windows.
-  return dir / u8"信息.ini";
+std::string path_utf8(const std::filesystem::path& path) {
+  const std::u8string u8 = path.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+std::string reason_words(const FileStatus& status) {
+  switch (status.problem) {
+    case FileProblem::none: return "没有错误";
+    case FileProblem::missing: return "文件不存在";
+    case FileProblem::read_only_file: return "文件是只读的";
+    case FileProblem::read_only_folder: return "文件所在的文件夹不允许写入";
+    case FileProblem::read_only_disk: return "文件所在的磁盘是只读的";
+    case FileProblem::no_permission: return "没有访问权限";
+    case FileProblem::no_space: return "磁盘空间不足";
+    case FileProblem::size_limit: return "文件大小超出了系统的限制";
+    case FileProblem::too_large:
+      return "文件太大（超过 " + std::to_string(kMaxRecordFileBytes >> 20) + " MB），不是本程序的信息文件";
+    case FileProblem::not_a_file: return "这个位置上不是普通文件（而是文件夹或设备等）";
+    case FileProblem::no_folder: return "文件所在的文件夹不存在";
+    case FileProblem::in_use: return "文件正被别的程序使用";
+    case FileProblem::io_error: return "磁盘读写出错";
+    case FileProblem::other: break;
+  }
+  return "系统错误（错误码 " + std::to_string(status.system_code) + "）";
+}
+
+// The one kind of message besides the greeting: what failed, on which file, and why.
+void tell(Window& window, std::string_view what_failed, const std::filesystem::path& file,
+          const FileStatus& status) {
+  window.show_message_box(utf8_to_text(std::string(what_failed) + "\n" + path_utf8(file) +
+                                       "\n原因：" + reason_words(status) + "。"),
+                          utf8_to_text("错误："));
+}
+
+constexpr std::string_view kSaveFailed = "保存配置失败，无法写入文件：";
+constexpr std::string_view kLoadFailed = "读取配置失败，无法读取文件：";
+constexpr std::string_view kFlagNotRead = "“记住配置”的选择没有保存，无法读取文件：";
+constexpr std::string_view kFlagNotWritten = "“记住配置”的选择没有保存，无法写入文件：";
+
+FileStatus write_record_file(const RecordFilePlace& place, std::string_view contents) {
+  if (place.create_folder) {
+    const FileStatus folder = create_private_folders(place.file.parent_path());
+    if (!folder.ok()) return folder;
+  }
+  return replace_whole_file(place.file, contents);
+}
+
+bool unreadable(const FileContents& contents) {
+  return !contents.status.ok() && contents.status.problem != FileProblem::missing;
 }
 
 // The 75 group fields in file order: group 1 to 25, then 姓名, 身份证, 手机号.
@@ -68,29 +113,46 @@ void fill_edit_boxes(Window& window, const std::vector<std::optional<Text>>& ans
 
 }  // namespace
 
-Text record_file_path() {
-  const std::u8string utf8 = record_file_location().u8string();
-  return utf8_to_text(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+RecordFilePlace choose_record_file_place(const std::filesystem::path& program_dir,
+                                         const std::filesystem::path& data_dir) {
+  const std::filesystem::path name(u8"信息.ini");
+  if (program_dir.empty()) return data_dir.empty() ? RecordFilePlace{} : RecordFilePlace{data_dir / name, true};
+  const std::filesystem::path beside = program_dir / name;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(beside, ec)) || folder_writable(program_dir) ||
+      data_dir.empty())
+    return {beside};
+  return {data_dir / name, true};
 }
 
-void load_records(Window& window) { load_records(window, record_file_location()); }
-void save_records(Window& window) { save_records(window, record_file_location()); }
-void store_remember_flag(Window& window) { store_remember_flag(window, record_file_location()); }
-void load_if_remembered(Window& window) { load_if_remembered(window, record_file_location()); }
+const RecordFilePlace& record_file_place() {
+  static const RecordFilePlace place = choose_record_file_place(program_directory(), user_data_directory());
+  return place;
+}
+
+Text record_file_path() { return utf8_to_text(path_utf8(record_file_place().file)); }
+
+void load_records(Window& window) { load_records(window, record_file_place()); }
+void save_records(Window& window) { save_records(window, record_file_place()); }
+void store_remember_flag(Window& window) { store_remember_flag(window, record_file_place()); }
+void load_if_remembered(Window& window) { load_if_remembered(window, record_file_place()); }
 
 bool is_true_text(const Text& text) { return text == file_names().true_text; }
 
-void load_records(Window& window, const std::filesystem::path& file) {
-  // One read and one parse for all 75 fields; a file that cannot be read
-  // counts as missing, so every box is emptied.
-  FileContents contents = read_whole_file(file);
-  fill_edit_boxes(window, profile_read_all(profile_file_text(std::move(contents.bytes)), group_queries()));
+void load_records(Window& window, const RecordFilePlace& place) {
+  // One read and one parse for all 75 fields. A missing file empties every
+  // box; one that is there but cannot be read must not wipe what the user sees.
+  const FileContents contents = read_whole_file(place.file);
+  if (unreadable(contents)) return tell(window, kLoadFailed, place.file, contents.status);
+  fill_edit_boxes(window, profile_read_all(contents.bytes, group_queries()));
 }
 
-void save_records(Window& window, const std::filesystem::path& file) {
+void save_records(Window& window, const RecordFilePlace& place) {
   // The new file is built whole and replaces the old one in one step, so a
-  // failure at any point leaves the old file as it was. Like a fresh file
-  // written key by key, it holds the 25 groups only; the flag section goes.
+  // failure at any point leaves the old file as it was. It holds the 25 groups
+  // and then the 配置 section of the old file, if it has one: the remembered
+  // choice is the user's and a save must not undo it. An old file that cannot
+  // be read is replaced all the same; the groups it held are being saved anew.
   const FileNames& names = file_names();
   std::string out;
   out.reserve(kGroupCount * 64);
@@ -100,28 +162,37 @@ void save_records(Window& window, const std::filesystem::path& file) {
       profile_append_key(out, names.field_keys[field],
                          window.edit_text(edit_box_name(group, kFieldKeys[field])));
   }
-  replace_whole_file(file, out);  // silent: a failed save changes nothing
+  const FileContents old = read_whole_file(place.file);
+  const std::string_view kept = profile_section_text(old.bytes, names.config_section);
+  if (!kept.empty()) {
+    out += kept;
+    if (out.back() != '\n') out += "\r\n";
+  }
+  const FileStatus status = write_record_file(place, out);
+  if (!status.ok()) tell(window, kSaveFailed, place.file, status);
 }
 
-void store_remember_flag(Window& window, const std::filesystem::path& file) {
+void store_remember_flag(Window& window, const RecordFilePlace& place) {
   const FileNames& names = file_names();
-  FileContents old = read_whole_file(file);
+  const FileContents old = read_whole_file(place.file);
   // A file that exists but cannot be read is left alone rather than replaced
   // by one that holds the flag only.
-  if (old.status == FileReadStatus::failed) return;
+  if (unreadable(old)) return tell(window, kFlagNotRead, place.file, old.status);
   const Text& flag = window.check_box_ticked(kRememberBox) ? names.true_text : names.false_text;
-  // A file with a byte-order mark is written back as GBK text, like every save.
-  replace_whole_file(file, profile_write(profile_file_text(std::move(old.bytes)), names.config_section, names.remember_key, flag));
+  const FileStatus status =
+      write_record_file(place, profile_write(old.bytes, names.config_section, names.remember_key, flag));
+  if (!status.ok()) tell(window, kFlagNotWritten, place.file, status);
 }
 
-void load_if_remembered(Window& window, const std::filesystem::path& file) {
+void load_if_remembered(Window& window, const RecordFilePlace& place) {
   const FileNames& names = file_names();
-  FileContents contents = read_whole_file(file);
+  // Silent, as everything at start: a file that cannot be read counts as missing.
+  const FileContents contents = read_whole_file(place.file);
   // The flag defaults to true when the file, the section or the key is missing.
   // One pass reads the flag and the groups it may ask for.
   std::vector<ProfileQuery> queries = group_queries();
   queries.push_back({names.config_section, names.remember_key});
-  const std::vector<std::optional<Text>> answers = profile_read_all(profile_file_text(std::move(contents.bytes)), queries);
+  const std::vector<std::optional<Text>> answers = profile_read_all(contents.bytes, queries);
   if (!is_true_text(answers.back().value_or(names.true_text))) return;
   window.set_check_box_ticked(kRememberBox, true);  // not a click: nothing is written
   fill_edit_boxes(window, answers);

@@ -2,13 +2,11 @@
 // directory, through an in-memory window.
 #include "records/records.h"
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -22,71 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "record_test_files.h"
 #include "support/memory_window.h"
 #include "records/profile.h"
 #include "text/codepage.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-Text g(std::string_view utf8) { return utf8_to_text(utf8); }
-
-const char* const kSections[25] = {
-    "第一组",     "第二组",     "第三组",     "第四组",     "第五组",     "第六组",     "第七组",
-    "第八组",     "第九组",     "第十组",     "第十一组",   "第十二组",   "第十三组",   "第十四组",
-    "第十五组",   "第十六组",   "第十七组",   "第十八组",   "第十九组",   "第二十组",   "第二十一组",
-    "第二十二组", "第二十三组", "第二十四组", "第二十五组"};
-const char* const kKeys[3] = {"姓名", "身份证", "手机号"};
-const char kRememberBox[] = "选择框_记住配置";
-
-std::string box(int group, int field) {
-  return "编辑框" + std::to_string(group) + "_" + kKeys[field];
-}
-
-// A path's name as UTF-8 bytes: string() would give the ANSI code page on Windows.
-std::string utf8_of(const fs::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
-
-class TempDir {
-public:
-  TempDir() {
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      const fs::path dir = fs::temp_directory_path() / ("lanqilu-records-" + std::to_string(random() % 1000000000));
-      if (fs::create_directory(dir)) path_ = dir;
-    }
-    if (path_.empty()) std::abort();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
-std::optional<std::string> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& p, std::string_view bytes) {
-  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(utf8_of(e.path().filename()));
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using namespace record_tests;
 
 class RecordFileTest : public testing::Test {
 protected:
@@ -102,16 +43,14 @@ protected:
         EXPECT_EQ(window.edit_text(box(n, f)), it == expected.end() ? Text{} : it->second) << box(n, f);
       }
   }
-#ifndef _WIN32
   mode_t mode() const {
     struct stat st {};
     ::stat(file.c_str(), &st);
     return st.st_mode & 07777;
   }
-#endif
 
   TempDir dir;
-  fs::path file = dir.path() / u8"信息.ini";
+  fs::path file = dir.path() / "信息.ini";
   test_support::MemoryWindow window;
 };
 
@@ -148,16 +87,28 @@ TEST_F(RecordFileTest, LoadFindsEachFieldByNameInAWindowsWrittenFile) {
 
 // --- save -------------------------------------------------------------------
 
-TEST_F(RecordFileTest, SaveOfEmptyBoxesWritesAll25SectionsAnd75Keys) {
-  write_file(file, g("[配置]\r\n记住配置=假\r\n[手写]\r\nx=1\r\n"));
-  save_records(window, file);
-  std::string expected;
+TEST_F(RecordFileTest, SaveWritesThe25GroupsThenTheFlagSectionTheFileHad) {
+  std::string groups;
   for (const char* s : kSections) {
-    expected += g(std::string("[") + s + "]\r\n");
-    for (const char* k : kKeys) expected += g(std::string(k) + "=\r\n");
+    groups += g(std::string("[") + s + "]\r\n");
+    for (const char* k : kKeys) groups += g(std::string(k) + "=\r\n");
   }
-  EXPECT_EQ(read_file(file), expected);  // the flag section and hand-made lines are gone
+  // No flag section: the 25 groups with empty values, nothing else.
+  write_file(file, g("[手写]\r\nx=1\r\n"));
+  save_records(window, file);
+  EXPECT_EQ(read_file(file), groups);
+
+  // The first flag section is kept as it stood, at the end; hand-made sections go.
+  write_file(file, g("[配置] \n记住配置 = 假\n; 我的\nk=v\n\n\n[手写]\r\nx=1\r\n[配置]\r\n记住配置=真\r\n"));
+  save_records(window, file);
+  EXPECT_EQ(read_file(file), groups + g("[配置] \n记住配置 = 假\n; 我的\nk=v\n"));
+
+  // One that ends the file without a line end gets one.
+  write_file(file, g("[配置]\r\n记住配置=假"));
+  save_records(window, file);
+  EXPECT_EQ(read_file(file), groups + g("[配置]\r\n记住配置=假\r\n"));
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+  EXPECT_TRUE(window.messages.empty());
 }
 
 TEST_F(RecordFileTest, SaveThenLoadGivesEveryBoxItsTextBack) {
@@ -196,9 +147,6 @@ TEST_F(RecordFileTest, ACraftedValueCannotAddASectionOrAKey) {
   EXPECT_TRUE(fresh.check_box_ticked(kRememberBox));  // no flag section was smuggled in
 }
 
-#ifndef _WIN32
-// Permission bits and file-size limits are POSIX's; Windows' counterparts
-// (attributes, the read-only file) are in file_io_win32_tests.cpp.
 TEST_F(RecordFileTest, ANewFileIsOwnerOnlyAndAReplacedOneKeepsItsMode) {
   const mode_t old_umask = ::umask(0);
   save_records(window, file);
@@ -218,13 +166,11 @@ TEST_F(RecordFileTest, FlagWriteCreatesAnOwnerOnlyFile) {
   EXPECT_EQ(read_file(file), g("[配置]\r\n记住配置=真\r\n"));
   EXPECT_EQ(mode(), 0600u);
 }
-#endif
 
 // --- failures -----------------------------------------------------------------
 
 const std::string kOldFile = g("[第一组]\r\n姓名=旧\r\n");
 
-#ifndef _WIN32
 TEST_F(RecordFileTest, ASaveWhoseWriteFailsLeavesTheOldFileAsItWas) {
   write_file(file, kOldFile);
   fill_all("new");
@@ -245,28 +191,34 @@ TEST_F(RecordFileTest, ASaveWhoseWriteFailsLeavesTheOldFileAsItWas) {
   EXPECT_EQ(read_file(file), kOldFile);
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});  // no temporary left
 }
-#endif
 
-TEST_F(RecordFileTest, ASaveWhoseRenameFailsLeavesWhatStandsThere) {
-  // A directory in the file's place: the new file is written, the rename
-  // over it fails.
+// The reason a message box gives, in UTF-8.
+std::string reason(const test_support::MemoryWindow::Message& m) {
+  const std::string text = text_to_utf8(m.text);
+  const std::size_t at = text.find("原因：");
+  return at == std::string::npos ? text : text.substr(at + std::string("原因：").size());
+}
+
+TEST_F(RecordFileTest, AFolderInThePlaceOfTheFileIsToldAndLeftAlone) {
   fs::create_directory(file);
   write_file(file / "inside", kOldFile);
   fill_all("new");
+  const auto typed = window.edits;
   save_records(window, file);
   store_remember_flag(window, file);
+  load_records(window, file);
   EXPECT_TRUE(fs::is_directory(file));
   EXPECT_EQ(read_file(file / "inside"), kOldFile);
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
-
-  load_records(window, file);
-  expect_all_empty_but();
+  EXPECT_EQ(window.edits, typed);
+  ASSERT_EQ(window.messages.size(), 3u);
+  for (const auto& m : window.messages) EXPECT_EQ(reason(m), "这个位置上不是普通文件（而是文件夹或设备等）。");
 }
 
 TEST_F(RecordFileTest, NothingHappensWhereNoFileCanBe) {
   // The directory the file should be in is a regular file.
   write_file(dir.path() / "notadir", "x");
-  const fs::path nowhere = dir.path() / "notadir" / u8"信息.ini";
+  const fs::path nowhere = dir.path() / "notadir" / "信息.ini";
   fill_all();
   save_records(window, nowhere);
   store_remember_flag(window, nowhere);
@@ -277,16 +229,17 @@ TEST_F(RecordFileTest, NothingHappensWhereNoFileCanBe) {
   EXPECT_EQ(read_file(dir.path() / "notadir"), "x");
 }
 
-#ifndef _WIN32
 TEST_F(RecordFileTest, AFifoInThePlaceOfTheFileDoesNotHang) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   fill_all();
+  const auto typed = window.edits;
   load_records(window, file);
-  expect_all_empty_but();
+  EXPECT_EQ(window.edits, typed);
   store_remember_flag(window, file);  // unreadable: left alone
+  save_records(window, file);
   EXPECT_TRUE(fs::is_fifo(file));
+  EXPECT_EQ(window.messages.size(), 3u);
 }
-#endif
 
 TEST_F(RecordFileTest, RandomBytesLoadAsNothingAndAreReplacedBySave) {
   std::mt19937 rng(20240501);
@@ -318,13 +271,15 @@ TEST_F(RecordFileTest, AZeroByteEndsItsValueOnly) {
   expect_all_empty_but({{box(1, 0), g("张")}, {box(1, 1), "1"}, {box(1, 2), "2"}});
 }
 
-TEST_F(RecordFileTest, A100MegabyteFileLoadsAndIsReplacedBySave) {
-  // 100 MB of zero bytes (a sparse file), then one group at the end.
+TEST_F(RecordFileTest, AFewMegabytesOfZeroBytesLoadAndAreReplacedBySave) {
+  // 4 MB of zero bytes (a sparse file), then one group at the end.
+  const off_t size = 4 << 20;
   {
-    std::ofstream out(file, std::ios::binary);
-    out.seekp(100 << 20);
-    out << g("\r\n[第五组]\r\n手机号=13500000000\r\n");
-    ASSERT_TRUE(out.good());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string tail = g("\r\n[第五组]\r\n手机号=13500000000\r\n");
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size), static_cast<ssize_t>(tail.size()));
+    ::close(fd);
   }
   fill_all();
   load_records(window, file);
@@ -336,8 +291,8 @@ TEST_F(RecordFileTest, A100MegabyteFileLoadsAndIsReplacedBySave) {
   expect_all_empty_but({{box(5, 2), "13500000000"}});
 }
 
-TEST_F(RecordFileTest, A100MegabyteFileOfShortLinesLoadsAndTakesTheFlag) {
-  // Millions of sections and keys, the groups' sections among them, repeated.
+TEST_F(RecordFileTest, AFewMegabytesOfShortLinesLoadAndTakeTheFlag) {
+  // Hundreds of thousands of sections and keys, the groups' sections among them, repeated.
   std::string block;
   for (int i = 0; block.size() < (1 << 20); ++i)
     block += "[s" + std::to_string(i) + "]\r\nk" + std::to_string(i) + "=v\r\n" +
@@ -345,7 +300,7 @@ TEST_F(RecordFileTest, A100MegabyteFileOfShortLinesLoadsAndTakesTheFlag) {
   {
     std::ofstream out(file, std::ios::binary);
     out << g("[第一组]\r\n姓名=张三\r\n");
-    for (int i = 0; i < 100; ++i) out << block;
+    for (int i = 0; i < 4; ++i) out << block;
   }
   fill_all();
   load_records(window, file);
@@ -356,88 +311,41 @@ TEST_F(RecordFileTest, A100MegabyteFileOfShortLinesLoadsAndTakesTheFlag) {
   test_support::MemoryWindow restart;
   load_if_remembered(restart, file);
   EXPECT_FALSE(restart.check_box_ticked(kRememberBox));
-  EXPECT_GT(fs::file_size(file), 100u << 20);
+  EXPECT_GT(fs::file_size(file), 4u << 20);
 }
 
-// --- files written by other Windows tools ------------------------------------------
-
-// UTF-8 to UTF-16LE bytes, for the fixtures below.
-std::string utf16le(std::string_view utf8) {
-  std::string out;
-  const auto unit = [&](char32_t u) {
-    out += static_cast<char>(u & 0xFF);
-    out += static_cast<char>(u >> 8);
-  };
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += len;
-    if (cp >= 0x10000) {
-      unit(0xD800 + ((cp - 0x10000) >> 10));
-      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      unit(cp);
-    }
+TEST_F(RecordFileTest, A50GigabyteSparseFileIsNotReadButTheProgramGoesOn) {
+  // A file far over any record file's size is not read at all: reading it
+  // would take its size in memory, or minutes.
+  {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const int truncated = ::ftruncate(fd, off_t{50} << 30);
+    ::close(fd);
+    if (truncated != 0) GTEST_SKIP() << "this file system cannot hold a 50 GB sparse file";
   }
-  return out;
-}
-
-struct ForeignFile {
-  const char* what;
-  std::string (*bytes)(const std::string& utf8_crlf);
-};
-
-class ForeignFileTest : public RecordFileTest, public testing::WithParamInterface<ForeignFile> {};
-
-// Notepad saves with a UTF-8 or a UTF-16LE mark; old Mac-style tools end
-// lines with a lone CR. All 75 fields load, and the next save is GBK again.
-TEST_P(ForeignFileTest, LoadsAll75FieldsAndSavesAsGbk) {
-  std::string utf8;
-  std::map<std::string, Text> expected;
-  for (int n = 1; n <= 25; ++n) {
-    utf8 += std::string("[") + kSections[n - 1] + "]\r\n";
-    const std::string values[3] = {"王𠮷" + std::to_string(n), "11010119900101" + std::to_string(1000 + n),
-                                   "1380000" + std::to_string(1000 + n)};
-    for (int f = 0; f < 3; ++f) {
-      utf8 += std::string(kKeys[f]) + "=" + values[f] + "\r\n";
-      expected[box(n, f)] = g(values[f]);
-    }
-  }
-  const std::string original = GetParam().bytes(utf8);
-  write_file(file, original);
   fill_all();
-  load_records(window, file);
-  expect_all_empty_but(expected);
+  const auto typed = window.edits;
+  load_records(window, file);  // told; the boxes keep their text
+  EXPECT_EQ(window.edits, typed);
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(reason(window.messages[0]), "文件太大（超过 16 MB），不是本程序的信息文件。");
 
-  // The flag write leaves GBK with no mark; the lines keep their ends.
-  const bool marked = original.starts_with("\xEF\xBB\xBF") || original.starts_with("\xFF\xFE");
-  window.set_check_box_ticked(kRememberBox, false);
-  store_remember_flag(window, file);
-  EXPECT_EQ(read_file(file), (marked ? g(utf8) : original) + g("[配置]\r\n记住配置=假\r\n"));
-  save_records(window, file);
-  EXPECT_EQ(read_file(file)->substr(0, 8), g("[第一组]"));
-  test_support::MemoryWindow restart;
-  load_records(restart, file);
-  EXPECT_EQ(restart.edits, window.edits);
+  store_remember_flag(window, file);  // cannot keep what it cannot read: told, left alone
+  EXPECT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(fs::file_size(file), uintmax_t{50} << 30);
+
+  test_support::MemoryWindow start;  // at start: silent, read as no file
+  load_if_remembered(start, file);
+  EXPECT_TRUE(start.check_box_ticked(kRememberBox));
+  EXPECT_TRUE(start.messages.empty());
+
+  save_records(window, file);  // the save writes the groups whole, so it may replace it
+  EXPECT_EQ(window.messages.size(), 2u);
+  EXPECT_LT(fs::file_size(file), 2000u);
+  load_records(start, file);
+  EXPECT_EQ(start.edits, typed);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Marks, ForeignFileTest,
-    testing::Values(
-        ForeignFile{"utf8_mark", [](const std::string& u) { return "\xEF\xBB\xBF" + u; }},
-        ForeignFile{"utf16le_mark", [](const std::string& u) { return "\xFF\xFE" + utf16le(u); }},
-        ForeignFile{"cr_line_ends",
-                    [](const std::string& u) {
-                      std::string gbk = g(u);
-                      std::string out;
-                      for (std::size_t i = 0; i < gbk.size(); ++i)
-                        if (!(gbk[i] == '\r' && i + 1 < gbk.size() && gbk[i + 1] == '\n')) out += gbk[i];
-                        else { out += '\r'; ++i; }
-                      return out;
-                    }}),
-    [](const testing::TestParamInfo<ForeignFile>& info) { return std::string(info.param.what); });
 
 // --- the remembered flag ---------------------------------------------------------
 
@@ -452,7 +360,7 @@ class RememberedAtStartTest : public testing::TestWithParam<StartCase> {};
 TEST_P(RememberedAtStartTest, TicksAndLoadsOnlyWhenTheFlagReadsTrue) {
   const StartCase& c = GetParam();
   TempDir dir;
-  const fs::path file = dir.path() / u8"信息.ini";
+  const fs::path file = dir.path() / "信息.ini";
   if (c.file) write_file(file, g(*c.file));
   test_support::MemoryWindow window;
   window.set_edit_text(box(1, 0), "typed");
@@ -504,16 +412,20 @@ TEST_F(RecordFileTest, FlagClicksAndSavesAcrossStarts) {
   store_remember_flag(window, file);
   EXPECT_EQ(read_file(file), after_untick.substr(0, after_untick.size() - 4) + g("真\r\n"));
 
-  // Untick, then save: the save drops the flag, so the next start loads.
+  // Untick, then save: the save keeps the choice, so the next start loads nothing.
   window.set_check_box_ticked(kRememberBox, false);
   store_remember_flag(window, file);
+  window.set_edit_text(box(1, 0), "changed");
   save_records(window, file);
+  EXPECT_TRUE(read_file(file)->ends_with(g("手机号=v77\r\n[配置]\r\n记住配置=假\r\n")));
   {
     test_support::MemoryWindow next_start;
     load_if_remembered(next_start, file);
-    EXPECT_TRUE(next_start.check_box_ticked(kRememberBox));
-    EXPECT_EQ(next_start.edits, window.edits);
+    EXPECT_FALSE(next_start.check_box_ticked(kRememberBox));
+    EXPECT_TRUE(next_start.edits.empty());
   }
+  load_records(window, file);
+  EXPECT_EQ(window.edit_text(box(1, 0)), "changed");
 }
 
 TEST_F(RecordFileTest, FlagWriteKeepsAHandKeptFileLineForLine) {
@@ -526,17 +438,12 @@ TEST_F(RecordFileTest, FlagWriteKeepsAHandKeptFileLineForLine) {
 
 TEST(RecordFilePath, IsInfoIniBesideTheProgram) {
   const Text path = record_file_path();
-  const Text name = Text(1, static_cast<char>(fs::path::preferred_separator)) + "\xD0\xC5\xCF\xA2.ini";  // 信息.ini in GBK
+  const Text name = "/\xD0\xC5\xCF\xA2.ini";  // "/信息.ini" in GBK
   ASSERT_GT(path.size(), name.size());
   EXPECT_EQ(path.substr(path.size() - name.size()), name);
-  const std::string dir_utf8 = text_to_utf8(path.substr(0, path.size() - name.size()));
-  const fs::path dir(std::u8string(dir_utf8.begin(), dir_utf8.end()));
+  const fs::path dir = text_to_utf8(path.substr(0, path.size() - name.size()));
   EXPECT_TRUE(dir.is_absolute());
-#ifdef _WIN32
-  EXPECT_TRUE(fs::exists(dir / "records_tests.exe"));
-#else
   EXPECT_TRUE(fs::exists(dir / "records_tests"));
-#endif
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "window/window.h"
 
@@ -36,7 +37,9 @@ public:
     return true;
   }
   void set_focus(std::string_view name) override { focus = name; }
-  void show_message_box(const Text&, const Text&) override {}
+  void show_message_box(const Text& text, const Text& caption) override {
+    messages.push_back({text, caption});
+  }
   void set_status_text(const Text& text) override { status = text; }
   int timer_period(std::string_view name) const override {
     const auto it = periods.find(name);
@@ -52,6 +55,10 @@ public:
   std::map<std::string, int, std::less<>> periods{{"时钟", 900}};
   Text clipboard, status;
   std::string focus;
+  struct Message {
+    Text text, caption;
+  };
+  std::vector<Message> messages;  // every message box shown, in order
   bool topmost = false;
   bool clipboard_fails = false;  // as when another program holds the clipboard
 };

@@ -1,0 +1,360 @@
+// Where the record file lives, and saves that cannot go the normal way: a
+// read-only file, a folder that takes no new file, a symbolic link, the
+// temporaries of killed saves, and failures told to the user. Failures are
+// made real: root, whom permission bits do not stop, is stopped by the
+// immutable attribute, a file size limit, or by running as an ordinary user.
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "record_test_files.h"
+#include "records/file_io.h"
+#include "records/records.h"
+#include "support/memory_window.h"
+
+namespace {
+
+using namespace record_tests;
+using Message = test_support::MemoryWindow::Message;
+
+const std::string kOldFile = g("[第一组]\r\n姓名=旧\r\n[配置]\r\n记住配置=假\r\n");
+
+void fill_all(test_support::MemoryWindow& window, const std::string& prefix) {
+  for (int n = 1; n <= 25; ++n)
+    for (int f = 0; f < 3; ++f) window.set_edit_text(box(n, f), prefix + std::to_string(n * 3 + f));
+}
+
+// The file a save of window's boxes writes over a file that held kOldFile.
+std::string saved_over_old(const test_support::MemoryWindow& window) {
+  std::string out;
+  for (int n = 1; n <= 25; ++n) {
+    out += g(std::string("[") + kSections[n - 1] + "]\r\n");
+    for (int f = 0; f < 3; ++f) out += g(kKeys[f]) + "=" + window.edit_text(box(n, f)) + "\r\n";
+  }
+  return out + g("[配置]\r\n记住配置=假\r\n");
+}
+
+std::string message_text(const fs::path& file, const char* what, const char* reason) {
+  return std::string(what) + "\n" + file.string() + "\n原因：" + reason + "。";
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+ino_t inode_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_ino;
+}
+
+constexpr const char* kSaveFailed = "保存配置失败，无法写入文件：";
+
+// --- a read-only file is not written ------------------------------------------
+
+class ReadOnlyFileTest : public testing::TestWithParam<bool> {};
+
+TEST_P(ReadOnlyFileTest, SaveAndFlagAreRefusedAndTold) {
+  const bool immutable = GetParam();
+  TempDir dir;
+  const fs::path file = dir.path() / "信息.ini";
+  write_file(file, kOldFile);
+  ::chmod(file.c_str(), 0444);
+  std::optional<Immutable> guard;
+  if (immutable) {
+    guard.emplace(file);
+    SKIP_UNLESS_IMMUTABLE(*guard);
+  }
+  test_support::MemoryWindow window;
+  fill_all(window, "new");
+  const auto typed = window.edits;
+  save_records(window, file);
+  window.set_check_box_ticked(kRememberBox, true);
+  store_remember_flag(window, file);
+
+  EXPECT_EQ(read_file(file), kOldFile);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+  EXPECT_EQ(window.edits, typed);
+  ASSERT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(text_to_utf8(window.messages[0].text), message_text(file, kSaveFailed, "文件是只读的"));
+  EXPECT_EQ(text_to_utf8(window.messages[0].caption), "错误：");
+  EXPECT_EQ(text_to_utf8(window.messages[1].text),
+            message_text(file, "“记住配置”的选择没有保存，无法写入文件：", "文件是只读的"));
+
+  load_records(window, file);  // reading it is fine
+  EXPECT_EQ(window.edit_text(box(1, 0)), g("旧"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ModeOrAttribute, ReadOnlyFileTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Immutable" : "NoWriteBits"; });
+
+// --- a writable file in a folder that takes no new file ------------------------
+
+TEST(InPlaceTest, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
+  TempDir dir;
+  const fs::path file = dir.path() / "信息.ini";
+  write_file(file, kOldFile + "[padding]\r\n" + std::string(5000, ';'));  // longer than the new file
+  ::chmod(file.c_str(), 0640);
+  const ino_t inode = inode_of(file);
+  Immutable guard(dir.path());
+  SKIP_UNLESS_IMMUTABLE(guard);
+
+  test_support::MemoryWindow window;
+  fill_all(window, "new");
+  save_records(window, file);
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(read_file(file), saved_over_old(window));
+  EXPECT_EQ(inode_of(file), inode);
+  EXPECT_EQ(mode_of(file), 0640u);
+
+  window.set_check_box_ticked(kRememberBox, true);
+  store_remember_flag(window, file);
+  std::string flagged = saved_over_old(window);
+  flagged.replace(flagged.size() - 4, 2, g("真"));
+  EXPECT_EQ(read_file(file), flagged);
+
+  // Larger than the file size limit allows: refused before any byte changes.
+  struct rlimit old_limit {};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  save_records(window, file);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_EQ(read_file(file), flagged);
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(text_to_utf8(window.messages[0].text), message_text(file, kSaveFailed, "文件大小超出了系统的限制"));
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+}
+
+// --- where the file lives ---------------------------------------------------------
+
+enum class Beside { none, writable, read_only };
+
+struct PlaceCase {
+  const char* what;
+  bool folder_writable;
+  Beside file;
+  bool data_folder_exists;
+  bool expect_beside;
+  bool expect_told;
+};
+
+class RecordPlaceTest : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(RecordPlaceTest, ChoosesTheFileAndTheSaveLandsThere) {
+  const PlaceCase& c = GetParam();
+  TempDir root;
+  const fs::path program = root.path() / "program";
+  const fs::path share = root.path() / "share";
+  const fs::path data = share / "lanqilu";
+  fs::create_directory(program);
+  if (c.data_folder_exists) fs::create_directories(data);
+  const fs::path beside = program / "信息.ini";
+  const fs::path in_data = data / "信息.ini";
+  if (c.file != Beside::none) write_file(beside, kOldFile);
+
+  std::optional<Immutable> file_guard, folder_guard;
+  if (c.file == Beside::read_only) {
+    file_guard.emplace(beside);
+    SKIP_UNLESS_IMMUTABLE(*file_guard);
+  }
+  if (!c.folder_writable) {
+    folder_guard.emplace(program);
+    SKIP_UNLESS_IMMUTABLE(*folder_guard);
+  }
+
+  const RecordFilePlace place = choose_record_file_place(program, data);
+  const fs::path expected = c.expect_beside ? beside : in_data;
+  EXPECT_EQ(place.file, expected) << c.what;
+
+  const mode_t old_umask = ::umask(022);
+  test_support::MemoryWindow window;
+  fill_all(window, "v");
+  save_records(window, place);
+  ::umask(old_umask);
+
+  const fs::path other = c.expect_beside ? in_data : beside;
+  if (c.expect_told) {
+    EXPECT_EQ(window.messages.size(), 1u) << c.what;
+    EXPECT_EQ(read_file(expected), kOldFile) << c.what;
+  } else {
+    EXPECT_TRUE(window.messages.empty()) << c.what;
+    test_support::MemoryWindow loaded;
+    load_records(loaded, expected);
+    EXPECT_EQ(loaded.edits, window.edits) << c.what;
+  }
+  EXPECT_EQ(fs::exists(other), c.file != Beside::none && !c.expect_beside) << c.what;
+  if (!c.expect_beside) {
+    // Made on the first save, owner-only, with the folder above it.
+    EXPECT_EQ(mode_of(in_data), 0600u) << c.what;
+    EXPECT_EQ(mode_of(data), c.data_folder_exists ? 0755u : 0700u) << c.what;
+    if (!c.data_folder_exists) {
+      EXPECT_EQ(mode_of(share), 0700u) << c.what;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, RecordPlaceTest,
+    testing::Values(
+        PlaceCase{"writable folder, no file", true, Beside::none, false, true, false},
+        PlaceCase{"writable folder, a file", true, Beside::writable, false, true, false},
+        PlaceCase{"read-only folder, no file, no data folder", false, Beside::none, false, false, false},
+        PlaceCase{"read-only folder, no file, a data folder", false, Beside::none, true, false, false},
+        PlaceCase{"read-only folder, a writable file", false, Beside::writable, false, true, false},
+        PlaceCase{"read-only folder, a read-only file", false, Beside::read_only, true, true, true}));
+
+TEST(RecordPlace, UserDataDirectoryFollowsXdgDataHome) {
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::optional<std::string> old = saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("XDG_DATA_HOME", "/somewhere/data", 1);
+  EXPECT_EQ(user_data_directory(), fs::path("/somewhere/data/lanqilu"));
+  ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && fs::path(home).is_absolute()) {
+    EXPECT_EQ(user_data_directory(), fs::path(home) / ".local/share/lanqilu");
+  }
+  if (old) ::setenv("XDG_DATA_HOME", old->c_str(), 1);
+  else ::unsetenv("XDG_DATA_HOME");
+}
+
+// --- failures told through the window ---------------------------------------------------
+
+TEST(ToldFailures, AFolderThatTakesNoNewFile) {
+  TempDir dir;
+  const fs::path file = dir.path() / "信息.ini";
+  Immutable guard(dir.path());
+  SKIP_UNLESS_IMMUTABLE(guard);
+  test_support::MemoryWindow window;
+  fill_all(window, "typed");
+  const auto typed = window.edits;
+  save_records(window, file);
+  store_remember_flag(window, file);
+  EXPECT_EQ(window.edits, typed);
+  EXPECT_TRUE(entries(dir.path()).empty());
+  ASSERT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(text_to_utf8(window.messages[0].text), message_text(file, kSaveFailed, "文件所在的文件夹不允许写入"));
+  EXPECT_EQ(text_to_utf8(window.messages[1].text),
+            message_text(file, "“记住配置”的选择没有保存，无法写入文件：", "文件所在的文件夹不允许写入"));
+}
+
+TEST(ToldFailures, AFileSizeLimit) {
+  TempDir dir;
+  const fs::path file = dir.path() / "信息.ini";
+  write_file(file, kOldFile);
+  test_support::MemoryWindow window;
+  fill_all(window, "typed");
+  const auto typed = window.edits;
+  // SIGXFSZ keeps its default, which would end the test: the save must not
+  // even try a write over the limit.
+  struct rlimit old_limit {};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  save_records(window, file);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_EQ(read_file(file), kOldFile);
+  EXPECT_EQ(window.edits, typed);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(text_to_utf8(window.messages[0].text), message_text(file, kSaveFailed, "文件大小超出了系统的限制"));
+}
+
+TEST(ToldFailures, AFileThisUserMayNotRead) {
+  TempDir dir;
+  const fs::path file = dir.path() / "信息.ini";
+  write_file(file, kOldFile);
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(file.c_str(), 0222);
+  // What the ordinary user sees: the message of 读取配置, the boxes after it,
+  // and the message of the flag click.
+  const std::string seen = as_ordinary_user([&] {
+    test_support::MemoryWindow window;
+    fill_all(window, "typed");
+    const auto typed = window.edits;
+    load_records(window, file);
+    std::string out = window.edits == typed ? "boxes kept\n" : "boxes changed\n";
+    store_remember_flag(window, file);
+    for (const Message& m : window.messages) out += text_to_utf8(m.text) + "\n";
+    return out;
+  });
+  EXPECT_EQ(seen, "boxes kept\n" + message_text(file, "读取配置失败，无法读取文件：", "没有访问权限") + "\n" +
+                      message_text(file, "“记住配置”的选择没有保存，无法读取文件：", "没有访问权限") + "\n");
+  EXPECT_EQ(read_file(file), kOldFile);
+}
+
+TEST(ToldFailures, AMissingFileIsNoFailure) {
+  TempDir dir;
+  test_support::MemoryWindow window;
+  fill_all(window, "typed");
+  load_records(window, dir.path() / "信息.ini");
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_EQ(window.edit_text(box(1, 0)), "");
+}
+
+// --- a symbolic link ------------------------------------------------------------------
+
+TEST(SymbolicLink, TheFileItPointsToIsReplacedAndTheLinkStays) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "synced");
+  const fs::path link = dir.path() / "信息.ini";
+  const fs::path target = dir.path() / "synced" / "records.ini";
+  write_file(target, kOldFile);
+  fs::create_symlink("synced/records.ini", link);
+
+  test_support::MemoryWindow window;
+  fill_all(window, "v");
+  save_records(window, link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(target), saved_over_old(window));
+  EXPECT_EQ(entries(dir.path() / "synced"), std::vector<std::string>{"records.ini"});
+
+  // A link to nothing yet: its target is made.
+  fs::remove(target);
+  save_records(window, link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_regular_file(target));
+  EXPECT_TRUE(window.messages.empty());
+}
+
+// --- temporaries of killed saves -------------------------------------------------------
+
+TEST(StaleTemporaries, OnlyOursThatNoSaveHoldsAreRemoved) {
+  TempDir dir;
+  const fs::path file = dir.path() / "信息.ini";
+  const std::string ours = ".信息.ini.lanqilu-save-";
+  const std::vector<std::string> kept = {
+      ours + "Held01",           // a save is writing it now
+      ours + "Nobdy1",           // another user's
+      ours + "Short",            // not our pattern
+      ours + "Dir001",           // a folder
+      ".other.ini.lanqilu-save-Abc123",
+      "信息.ini.lanqilu-save-Abc123",
+      "notes.txt",
+  };
+  for (const std::string& name : kept)
+    if (name != ours + "Dir001") write_file(dir.path() / name, "x");
+  fs::create_directory(dir.path() / (ours + "Dir001"));
+  ASSERT_EQ(::chown((dir.path() / (ours + "Nobdy1")).c_str(), 65534, 65534), 0);
+  write_file(dir.path() / (ours + "Stale1"), "left by a killed save");
+  write_file(dir.path() / (ours + "Stale2"), "");
+  const int held = ::open((dir.path() / (ours + "Held01")).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  test_support::MemoryWindow window;
+  save_records(window, file);
+  ::close(held);
+
+  std::vector<std::string> expected = kept;
+  expected.push_back("信息.ini");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(dir.path()), expected);
+}
+
+}  // namespace

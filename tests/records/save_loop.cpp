@@ -1,0 +1,54 @@
+// The save of the real program in a loop, for the kill -9 driver
+// (kill_during_save.py): saves two sets of the 25 groups in turn through
+// save_records until it is killed.
+//
+// Usage: save_loop FILE a|b   saves that set once and exits
+//        save_loop FILE loop  saves a, b, a, ... and says "saving" on
+//                             standard output after the first save
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "records/records.h"
+#include "support/memory_window.h"
+#include "text/codepage.h"
+
+namespace {
+
+const char* const kKeys[3] = {"姓名", "身份证", "手机号"};
+
+// The two sets differ in every value and in length, so that a file made of
+// pieces of both is told apart from either.
+void fill(test_support::MemoryWindow& window, char set) {
+  for (int n = 1; n <= 25; ++n)
+    for (int f = 0; f < 3; ++f) {
+      const std::string value = set == 'a' ? "甲" + std::to_string(n * 3 + f)
+                                           : "乙乙乙" + std::string(40, 'b') + std::to_string(n * 3 + f);
+      window.set_edit_text("编辑框" + std::to_string(n) + "_" + kKeys[f], utf8_to_text(value));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: save_loop FILE a|b|loop\n");
+    return 2;
+  }
+  const RecordFilePlace place(argv[1]);
+  test_support::MemoryWindow a, b;
+  fill(a, 'a');
+  fill(b, 'b');
+  if (std::strcmp(argv[2], "a") == 0 || std::strcmp(argv[2], "b") == 0) {
+    save_records(argv[2][0] == 'a' ? a : b, place);
+    return a.messages.empty() && b.messages.empty() ? 0 : 1;
+  }
+  for (unsigned long i = 0;; ++i) {
+    save_records(i % 2 == 0 ? a : b, place);
+    if (!a.messages.empty() || !b.messages.empty()) return 1;
+    if (i == 0) {
+      std::puts("saving");
+      std::fflush(stdout);
+    }
+  }
+}
