@@ -6,7 +6,7 @@ LANQILU_PACKAGES=(
   qt6-base-dev libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
   openssl ca-certificates
-  xvfb xauth xclip xdotool imagemagick
+  xvfb xauth xclip xdotool x11-utils imagemagick
   fonts-wqy-microhei
 )
 
