@@ -8,6 +8,7 @@ LANQILU_PACKAGES=(
   openssl ca-certificates
   xvfb xauth xclip xdotool x11-utils imagemagick
   fonts-wqy-microhei
+  dpkg-dev file desktop-file-utils appstream lintian
 )
 
 ensure_packages() {

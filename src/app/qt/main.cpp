@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   g_previous = qInstallMessageHandler(start_message_handler);
   QApplication app(argc, argv);
   qInstallMessageHandler(g_previous);
+  // Lets the desktop match the window with the installed menu entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("lanqilu"));
 
   QIcon icon;
   for (int size : {16, 32, 48, 256})
