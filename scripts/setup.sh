@@ -6,9 +6,10 @@ LANQILU_PACKAGES=(
   qt6-base-dev libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
   openssl ca-certificates
-  xvfb xauth xclip xdotool imagemagick
+  xvfb xauth xclip xdotool x11-utils imagemagick
   fonts-wqy-microhei
   g++-mingw-w64-x86-64-posix googletest wine wine64
+  dpkg-dev file desktop-file-utils appstream lintian
 )
 
 ensure_packages() {

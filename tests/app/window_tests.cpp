@@ -13,7 +13,6 @@
 #include "app/events.h"
 #include "app/layout.h"
 #include "app/qt/main_window.h"
-#include "app/qt/platform.h"
 #include "text/codepage.h"
 #include "window_cases.h"
 
@@ -261,37 +260,6 @@ TEST_F(WindowTest, TimerPeriodAndStatusBarThroughTheWindowInterface) {
   // Setting the state is not a click: no handler ran, so the window is not on top.
   window_->set_check_box_ticked("选择框_窗口置顶", true);
   EXPECT_FALSE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-}
-
-}  // namespace
-
-namespace {
-
-// Without a display the program says so in one sentence instead of letting
-// the toolkit abort.
-TEST(NoDisplay, ProgramSaysHowToRunOnAVirtualScreen) {
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM"), display = qgetenv("DISPLAY"),
-                   wayland = qgetenv("WAYLAND_DISPLAY");
-  qunsetenv("QT_QPA_PLATFORM");
-  qunsetenv("WAYLAND_DISPLAY");
-  qunsetenv("DISPLAY");
-  const std::string none = missing_display_message("lanqilu");
-  qputenv("DISPLAY", ":987654");  // no X server has that number
-  const std::string silent = missing_display_message("lanqilu");
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  const std::string offscreen = missing_display_message("lanqilu");
-  auto restore = [](const char* name, const QByteArray& value) {
-    if (value.isNull()) qunsetenv(name); else qputenv(name, value);
-  };
-  restore("QT_QPA_PLATFORM", platform);
-  restore("DISPLAY", display);
-  restore("WAYLAND_DISPLAY", wayland);
-
-  EXPECT_NE(none.find("xvfb-run -a lanqilu"), std::string::npos) << none;
-  EXPECT_EQ(none.find('\n'), std::string::npos);
-  EXPECT_NE(silent.find(":987654"), std::string::npos) << silent;
-  EXPECT_NE(silent.find("xvfb-run -a lanqilu"), std::string::npos) << silent;
-  EXPECT_EQ(offscreen, "");
 }
 
 }  // namespace

@@ -2,19 +2,48 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/events.h"
 #include "app/qt/main_window.h"
 #include "app/qt/platform.h"
 
-int main(int argc, char** argv) {
-  // Without a display Qt would abort with a backtrace; say it plainly instead.
-  const std::string no_display = missing_display_message(argc > 0 ? argv[0] : "lanqilu");
-  if (!no_display.empty()) {
-    std::fprintf(stderr, "%s\n", no_display.c_str());
-    return 1;
+namespace {
+
+// The toolkit finds the display its own way (an abstract socket, a socket
+// file, TCP), so only it can tell that there is none; when it cannot connect it
+// aborts with a backtrace. While the application object is being made, this
+// handler turns that failure into one plain sentence and exit code 1.
+std::string g_no_display;
+bool g_connect_failed = false;
+QtMessageHandler g_previous = nullptr;
+
+void start_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const QLatin1String category(context.category != nullptr ? context.category : "");
+  if (category == QLatin1String("qt.qpa.xcb") && message.startsWith(QLatin1String("could not connect to display")))
+    g_connect_failed = true;
+  if (g_connect_failed && !g_no_display.empty()) {
+    if (type == QtFatalMsg) {
+      std::fprintf(stderr, "%s\n", g_no_display.c_str());
+      std::_Exit(1);
+    }
+    // The platform plugin's own account of the failure that follows.
+    if (category.startsWith(QLatin1String("qt.qpa"))) return;
   }
+  if (g_previous != nullptr) g_previous(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_no_display = missing_display_message(argc > 0 ? argv[0] : "lanqilu");
+  g_previous = qInstallMessageHandler(start_message_handler);
   QApplication app(argc, argv);
+  qInstallMessageHandler(g_previous);
+  // Lets the desktop match the window with the installed menu entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("lanqilu"));
+
   QIcon icon;
   for (int size : {16, 32, 48, 256})
     icon.addFile(QStringLiteral(":/lanqilu/coin-%1.png").arg(size), QSize(size, size));

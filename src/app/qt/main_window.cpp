@@ -273,10 +273,14 @@ void MainWindow::start() {
   show_centred();
 }
 
+// Centred on what panels and task bars leave of the primary screen. Where the
+// window is larger than that area it keeps to the top left, so that the title
+// bar (and with it the way to move the window) stays reachable.
 void MainWindow::centre() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect s = screen->geometry();
-    move(s.x() + (s.width() - outer_width_) / 2, s.y() + (s.height() - outer_height_) / 2);
+    const QRect area = screen->availableGeometry();
+    move(area.x() + std::max(0, (area.width() - outer_width_) / 2),
+         area.y() + std::max(0, (area.height() - outer_height_) / 2));
   }
 }
 

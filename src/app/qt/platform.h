@@ -10,6 +10,7 @@ class QWidget;
 // normal order. Its position and size stay; it never disappears on the way.
 void apply_window_topmost(QWidget* window, bool on);
 
-// Empty when there is a display to show the window on; else one sentence that
-// says so and how to start the program on a virtual screen.
+// What to say, in one sentence, when the toolkit could not reach a display:
+// that there is none (or which one does not answer) and how to start the
+// program on a virtual screen. Empty where the toolkit needs no display.
 std::string missing_display_message(const char* program);
