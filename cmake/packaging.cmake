@@ -55,6 +55,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The Windows build packs one zip: lanqilu.exe, which needs nothing beside it,
+# a short read-me in Chinese and the licence, in a folder of their own.
+if(WIN32)
+  install(TARGETS lanqilu RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/assets/windows/readme.txt DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE RENAME LICENSE.txt DESTINATION .)
+  set(CPACK_PACKAGE_FILE_NAME "lanqilu-${PROJECT_VERSION}-win64")
+endif()
+
 # The generator follows the platform; a Windows build packs a zip.
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
