@@ -3,6 +3,8 @@
 // consecutive requests to one server reuse one connection.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,11 @@ public:
   Bytes response_body() override { return body_; }
   Text all_response_headers() override { return headers_; }
   int status() override { return status_; }
+  void abort() override;
+
+  // A response head (status line and header lines) larger than this fails
+  // the exchange, so that a hostile server cannot fill the memory.
+  static constexpr std::size_t kMaxHeadBytes = 1 << 20;
 
 private:
   struct Credentials {
@@ -47,6 +54,7 @@ private:
   void* handle_ = nullptr;
   void* multi_ = nullptr;
   std::string ca_file_;
+  std::atomic<bool> aborted_{false};
 
   // Kept from one request to the next (defaults of a fresh object).
   int resolve_ms_ = 0, connect_ms_ = 60000, send_ms_ = 30000, receive_ms_ = 30000;

@@ -23,6 +23,7 @@ public:
   Bytes response_body() override { return {}; }
   Text all_response_headers() override { return {}; }
   int status() override { return 0; }
+  void abort() override {}
 };
 
 const char* const kMethodNames[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};

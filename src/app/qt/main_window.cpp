@@ -110,6 +110,17 @@ MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
   connect(esc, &QShortcut::activated, this, &QWidget::close);
 }
 
+MainWindow::~MainWindow() {
+  {
+    std::lock_guard<std::mutex> guard(post_lock_);
+    closed_for_posts_ = true;
+  }
+  // The handlers' state dies first, while every control still exists: the
+  // clock stops its query and joins its thread here. Tasks still queued go
+  // with the QObject.
+  events_.clear();
+}
+
 void MainWindow::build(const WindowLayout& window_layout) {
   for (const ControlDef& c : window_layout.controls) {
     if (c.kind == ControlKind::timer) {
@@ -399,3 +410,12 @@ void MainWindow::set_timer_period(std::string_view name, int milliseconds) {
 }
 
 void MainWindow::set_window_topmost(bool on) { apply_window_topmost(this, on); }
+
+void MainWindow::post_task(std::function<void(Window&)> task) {
+  std::lock_guard<std::mutex> guard(post_lock_);
+  if (closed_for_posts_) return;
+  // A queued call: Qt delivers it in this object's thread after the events
+  // already posted, and drops it with the object.
+  QMetaObject::invokeMethod(
+      this, [this, task = std::move(task)] { task(*this); }, Qt::QueuedConnection);
+}

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,7 @@ class MainWindow : public QWidget, public Window {
   Q_OBJECT
 public:
   explicit MainWindow(EventTable events, const WindowLayout& window_layout = main_window_layout());
+  ~MainWindow() override;
 
   // Window
   Text edit_text(std::string_view name) const override;
@@ -38,6 +40,7 @@ public:
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;
   void set_window_topmost(bool on) override;
+  void post_task(std::function<void(Window&)> task) override;
 
   // The widget that stands for a control of the layout, or null.
   QWidget* control(std::string_view name) const;
@@ -60,6 +63,9 @@ private:
   void fit_outer_size();
 
   EventTable events_;
+  // Guards the hand-back from other threads: once closed, posts are dropped.
+  std::mutex post_lock_;
+  bool closed_for_posts_ = false;
   int outer_width_, outer_height_;
   std::unordered_map<std::string, QWidget*> controls_;
   std::unordered_map<std::string, QTimer*> timers_;
