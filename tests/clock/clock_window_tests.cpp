@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "app/events.h"
 #include "app/qt/main_window.h"
@@ -45,6 +47,31 @@ qint64 longest_stall_while_running(int ms) {
   probe.start();
   QTest::qWait(ms);
   return std::max(longest, since_last.elapsed());
+}
+
+TEST(ClockWindow, PostedTasksRunOnTheGuiThreadInOrderAndDieWithTheWindow) {
+  auto window = std::make_unique<MainWindow>(main_window_events());
+  window->set_timer_period("时钟", 0);
+  std::vector<int> ran;
+  std::thread::id ran_on;
+  std::thread poster([&] {
+    for (int i = 0; i < 3; ++i)
+      window->post_task([&ran, &ran_on, i](Window&) {
+        ran.push_back(i);
+        ran_on = std::this_thread::get_id();
+      });
+  });
+  poster.join();
+  EXPECT_TRUE(ran.empty());  // later, from the event loop
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 3; }, 2000));
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+
+  bool ran_after_destruction = false;
+  window->post_task([&](Window&) { ran_after_destruction = true; });
+  window.reset();
+  QTest::qWait(100);
+  EXPECT_FALSE(ran_after_destruction);
 }
 
 TEST(ClockWindow, TimerTicksWriteTheStatusBarAndTheButtonStopsAndResumesThem) {
