@@ -8,7 +8,8 @@ program reads from LANQILU_E2E_TIME_PAGE_URL:
   is pasted by another process at once, and closing the window ends the
   program at once with exit code 0.
 
-Usage: clock_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
+Usage: clock_end_to_end.py PATH_TO_lanqilu_e2e [SECONDS_TO_CLOSE, default 1.5].
+Exits 77 (skipped) when
 Xvfb, xdotool or xclip is missing. Bounded in time; always ends the program,
 the servers and Xvfb."""
 import http.server
@@ -98,12 +99,13 @@ NAME = "Li Lei"
 
 def main():
     exe = sys.argv[1]
+    close_limit = float(sys.argv[2]) if len(sys.argv) > 2 else 1.5
     missing = x.missing_tools("Xvfb", "xdotool", "xclip")
     if missing:
         print("skipped: not installed:", " ".join(missing))
         return x.SKIP
     deadline = x.Deadline(130)
-    return x.report(lambda: watch_ticks(exe, deadline) or hung_query(exe, deadline))
+    return x.report(lambda: watch_ticks(exe, deadline) or hung_query(exe, deadline, close_limit))
 
 
 def watch_ticks(exe, deadline):
@@ -135,7 +137,7 @@ def watch_ticks(exe, deadline):
     return 0
 
 
-def hung_query(exe, deadline):
+def hung_query(exe, deadline, close_limit):
     page = SilentPage()
     os.environ["LANQILU_E2E_TIME_PAGE_URL"] = page.url
     try:
@@ -164,7 +166,7 @@ def hung_query(exe, deadline):
             code = s.program.wait(timeout=5)
             closed_in = time.monotonic() - closing
             assert code == 0, "exit code %d" % code
-            assert closed_in < 1.5, "the program took %.1f s to end" % closed_in
+            assert closed_in < close_limit, "the program took %.1f s to end" % closed_in
     finally:
         page.stop()
     print("clock end to end: during a hung query, pasted %.0f ms after the copy; closed in %.0f ms with 0"

@@ -96,7 +96,9 @@ TEST(NetworkClock, ServerAnswerGivesTheStatusText) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, 4s + 500ms) << c.what;
     EXPECT_EQ(status_utf8(w), c.status) << c.what;
-    if (server) EXPECT_LT(server->bytes_sent(), 16u << 20) << c.what;  // the client stopped reading
+    if (server) {
+      EXPECT_LT(server->bytes_sent(), 16u << 20) << c.what;  // the client stopped reading
+    }
   }
 }
 
