@@ -23,6 +23,21 @@
 
 namespace {
 
+// A task handed back to the GUI thread. The event queue owns it alone, so
+// no reference is left with the thread that posted it.
+class TaskEvent : public QEvent {
+public:
+  explicit TaskEvent(std::function<void(Window&)> task) : QEvent(type()), task_(std::move(task)) {}
+  static QEvent::Type type() {
+    static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return registered;
+  }
+  void run(Window& window) { task_(window); }
+
+private:
+  std::function<void(Window&)> task_;
+};
+
 MessageBoxAnswerer& message_box_answerer() {
   static MessageBoxAnswerer answerer;
   return answerer;
@@ -100,6 +115,7 @@ MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
       outer_width_(window_layout.outer_width),
       outer_height_(window_layout.outer_height) {
   setObjectName(QStringLiteral("主窗口"));
+  TaskEvent::type();  // registered here, before any other thread posts
   setWindowTitle(qs(window_layout.caption));
   setFont(gui_font());
   setFixedSize(window_layout.client_width, window_layout.client_height);
@@ -297,6 +313,10 @@ void MainWindow::show_centred() {
 }
 
 bool MainWindow::event(QEvent* e) {
+  if (e->type() == TaskEvent::type()) {
+    static_cast<TaskEvent*>(e)->run(*this);
+    return true;
+  }
   const bool done = QWidget::event(e);
   if (e->type() == QEvent::Show || e->type() == QEvent::Move) fit_outer_size();
   if (e->type() == QEvent::WindowActivate && pending_focus_ != nullptr) {
@@ -414,8 +434,7 @@ void MainWindow::set_window_topmost(bool on) { apply_window_topmost(this, on); }
 void MainWindow::post_task(std::function<void(Window&)> task) {
   std::lock_guard<std::mutex> guard(post_lock_);
   if (closed_for_posts_) return;
-  // A queued call: Qt delivers it in this object's thread after the events
-  // already posted, and drops it with the object.
-  QMetaObject::invokeMethod(
-      this, [this, task = std::move(task)] { task(*this); }, Qt::QueuedConnection);
+  // Qt delivers it in this object's thread after the events already posted,
+  // and drops it with the object.
+  QCoreApplication::postEvent(this, new TaskEvent(std::move(task)));
 }
