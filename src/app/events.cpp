@@ -1,11 +1,13 @@
 #include "app/events.h"
 
+#include <memory>
+
 #include "app/handlers.h"
 #include "app/layout.h"
 #include "clock/clock.h"
 #include "records/records.h"
 
-EventTable main_window_events() {
+EventTable main_window_events(NetworkClockSettings clock_settings) {
   EventTable t;
   t.push_back({"", on_window_created});
   for (int n = 1; n <= kGroupCount; ++n) {
@@ -28,7 +30,8 @@ EventTable main_window_events() {
   t.push_back({"按钮_读取配置", [](Window& w) { load_records(w); }});
   t.push_back({"选择框_记住配置", [](Window& w) { store_remember_flag(w); }});
   t.push_back({"按钮_显示_关闭", toggle_clock});
-  t.push_back({"时钟", show_network_time});
+  auto clock = std::make_shared<NetworkClock>(clock_settings);
+  t.push_back({"时钟", [clock](Window& w) { clock->show_network_time(w); }});
   return t;
 }
 

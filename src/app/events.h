@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "clock/clock.h"
 #include "window/window.h"
 
 struct EventBinding {
@@ -14,7 +15,9 @@ struct EventBinding {
 
 using EventTable = std::vector<EventBinding>;
 
-EventTable main_window_events();
+// The handlers' state lives in the table and dies with it: the clock's
+// worker thread ends when the window that holds the table is destroyed.
+EventTable main_window_events(NetworkClockSettings clock_settings = {});
 
 // The handler bound to a control, or null.
 const std::function<void(Window&)>* find_handler(const EventTable& table, const std::string& control);

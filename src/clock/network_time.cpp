@@ -1,22 +1,57 @@
 #include "clock/network_time.h"
 
+#include <string_view>
+
 #include "clock/http_date.h"
-#include "text/extract.h"
 #include "web/web_request.h"
 
-DateTime fetch_network_time(const Text& url) {
+namespace {
+
+DateTime query(const Text& url, std::shared_ptr<HttpRequestObject>* object, std::optional<int> timeout_seconds) {
   Text headers;
   WebRequestOptions options;
   options.url = url;
   options.method = 2;  // HEAD: only the status line and headers travel
   options.response_headers = &headers;
+  options.timeout_seconds = timeout_seconds;
+  options.request_object = object;
   web_request(options);
   return http_date_to_beijing_time(date_header_text(headers));
 }
 
+bool is_date_name(std::string_view line) {
+  constexpr std::string_view kName = "date:";
+  if (line.size() < kName.size()) return false;
+  for (std::size_t i = 0; i < kName.size(); ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kName[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DateTime fetch_network_time(const Text& url) { return query(url, nullptr, std::nullopt); }
+
+DateTime fetch_network_time(const Text& url, std::shared_ptr<HttpRequestObject>& object,
+                            std::optional<int> timeout_seconds) {
+  return query(url, &object, timeout_seconds);
+}
+
 Text date_header_text(const Text& headers) {
-  // Case-sensitive, and untrimmed: the date reader skips the blank itself.
-  return text_between(headers, "Date:", "\r\n", 0, false);
+  // Header names are case-insensitive: some front-ends send "date:". Only a
+  // line's name counts, never a longer name or a value that ends in "Date:".
+  // Untrimmed: the date reader skips the blank itself.
+  std::size_t start = 0;
+  while (start < headers.size()) {
+    const std::size_t end = headers.find("\r\n", start);
+    if (end == Text::npos) break;
+    const std::string_view line(headers.data() + start, end - start);
+    if (is_date_name(line)) return Text(line.substr(5));
+    start = end + 2;
+  }
+  return {};
 }
 
 DateTime http_date_to_beijing_time(const Text& date_text) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "text/codepage.h"
@@ -18,8 +19,8 @@ struct CurlHandles {
 
 // What every object shares: one cache of connections, DNS answers and TLS
 // sessions, and a small pool of easy handles so that an object does not pay
-// for a new handle each time. Only the GUI thread makes requests; the locks
-// keep the sharing sound should that ever change.
+// for a new handle each time. Objects may run on different threads (the
+// clock's query runs off the GUI thread); the locks keep the sharing sound.
 struct CurlShared {
   CURLSH* share = nullptr;
   std::mutex data_locks[CURL_LOCK_DATA_LAST];
@@ -125,21 +126,64 @@ struct Slist {
   }
 };
 
-struct Received {
-  std::string headers;  // the current response's header lines, CR LF ended
-  Bytes body;
-  // Stall watch: starts once the connection is up; any byte moved resets it.
-  bool connected = false;
-  std::chrono::steady_clock::time_point last_moved;
-  curl_off_t uploaded = 0;
+using Clock = std::chrono::steady_clock;
 
-  void moved() { last_moved = std::chrono::steady_clock::now(); }
+// The limits of one exchange, from the object's four time-outs.
+struct Limits {
+  std::chrono::milliseconds resolve{0}, connect{0}, stall{0};  // 0: no limit
+  std::optional<Clock::time_point> deadline;                   // the whole exchange
 };
 
-int on_connected(void* user, char*, char*, int, int) {
+// Where an exchange stands, told by curl's callbacks. Each new connection
+// (the first, or one after a redirect) goes through resolving (host names
+// only) and connecting; a reused one goes straight to connected.
+struct Received {
+  enum class Phase { resolving, connecting, connected };
+
+  std::string headers;  // the current response's header lines, CR LF ended
+  std::size_t head_bytes = 0;  // of the current response head
+  Bytes body;
+  Phase phase = Phase::resolving;
+  Clock::time_point phase_start = Clock::now();
+  // Stall watch once connected: any byte moved resets it.
+  Clock::time_point last_moved = phase_start;
+  curl_off_t uploaded = 0;
+
+  void enter(Phase p) {
+    phase = p;
+    phase_start = last_moved = Clock::now();
+  }
+  void moved() { last_moved = Clock::now(); }
+
+  // When the current phase runs out; nullopt while it has no limit.
+  std::optional<Clock::time_point> phase_deadline(const Limits& l) const {
+    switch (phase) {
+      case Phase::resolving:
+        return l.resolve.count() > 0 ? std::optional(phase_start + l.resolve) : std::nullopt;
+      case Phase::connecting:
+        return l.connect.count() > 0 ? std::optional(phase_start + l.connect) : std::nullopt;
+      case Phase::connected:
+        return l.stall.count() > 0 ? std::optional(last_moved + l.stall) : std::nullopt;
+    }
+    return std::nullopt;
+  }
+};
+
+int on_resolver_start(void*, void*, void* user) {
+  static_cast<Received*>(user)->enter(Received::Phase::resolving);
+  return 0;
+}
+
+// Called for every socket curl opens to connect; with several addresses tried
+// one connect phase covers them all.
+int on_socket(void* user, curl_socket_t, curlsocktype) {
   auto* r = static_cast<Received*>(user);
-  r->connected = true;
-  r->moved();
+  if (r->phase != Received::Phase::connecting) r->enter(Received::Phase::connecting);
+  return CURL_SOCKOPT_OK;
+}
+
+int on_connected(void* user, char*, char*, int, int) {
+  static_cast<Received*>(user)->enter(Received::Phase::connected);
   return CURL_PREREQFUNC_OK;
 }
 
@@ -163,8 +207,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       // A new response begins (after a redirect or a 1xx): only the final
       // response's headers are kept.
       headers.clear();
-      return len;
+      r->head_bytes = 0;
     }
+    r->head_bytes += len;
+    if (r->head_bytes > CurlRequestObject::kMaxHeadBytes) return 0;  // fails the transfer
+    if (line.substr(0, 5) == "HTTP/") return len;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.empty()) return len;
     headers.append(line);
@@ -189,11 +236,11 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   }
 }
 
-// Runs the transfer to its end. The send and receive limits are limits on a
-// stall: the transfer fails once no byte has moved for that long after the
-// connection is up. curl's own low-speed check measures once a second and
-// cuts a slow but moving transfer at short limits, so the watch is ours.
-CURLcode run_transfer(CURL* h, CURLM* multi, Received& received, std::chrono::milliseconds stall,
+// Runs the transfer to its end, an abort, or a limit. The limits are ours,
+// not curl's: curl counts name resolution and connecting against one limit,
+// and its low-speed check measures once a second and cuts a slow but moving
+// transfer at short limits.
+CURLcode run_transfer(CURL* h, CURLM* multi, Received& received, const Limits& limits,
                       const std::atomic<bool>& aborted) {
   using namespace std::chrono;
   if (curl_multi_add_handle(multi, h) != CURLM_OK) return CURLE_FAILED_INIT;
@@ -210,16 +257,22 @@ CURLcode run_transfer(CURL* h, CURLM* multi, Received& received, std::chrono::mi
     long wait_ms = 1000;
     long curl_wants = -1;
     if (curl_multi_timeout(multi, &curl_wants) == CURLM_OK && curl_wants >= 0) wait_ms = std::min(wait_ms, curl_wants);
-    if (stall.count() > 0 && received.connected) {
-      const auto left = duration_cast<milliseconds>(received.last_moved + stall - steady_clock::now());
-      if (left.count() <= 0) {
-        result = CURLE_OPERATION_TIMEDOUT;
-        break;
-      }
-      wait_ms = std::min<long>(wait_ms, static_cast<long>(left.count()) + 1);
+    const auto now = Clock::now();
+    bool timed_out = false;
+    for (const auto& until : {received.phase_deadline(limits), limits.deadline}) {
+      if (!until) continue;
+      const auto left = duration_cast<milliseconds>(*until - now).count();
+      if (left <= 0) timed_out = true;
+      wait_ms = std::min<long>(wait_ms, static_cast<long>(left) + 1);
     }
+    if (timed_out) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    // abort() wakes this wait.
     if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_ms), nullptr) != CURLM_OK) break;
   }
+  if (aborted.load()) result = CURLE_ABORTED_BY_CALLBACK;
   curl_multi_remove_handle(multi, h);
   return result;
 }
@@ -244,11 +297,6 @@ CurlRequestObject::CurlRequestObject() {
 
 CurlRequestObject::~CurlRequestObject() {
   curl_shared().give_back({static_cast<CURL*>(handle_), static_cast<CURLM*>(multi_)});
-}
-
-void CurlRequestObject::abort() {
-  aborted_ = true;
-  if (multi_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void CurlRequestObject::set_timeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms) {
@@ -321,9 +369,14 @@ void CurlRequestObject::clear_response() {
   status_ = 0;
 }
 
+void CurlRequestObject::abort() {
+  aborted_ = true;
+  if (multi_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
 void CurlRequestObject::perform(const std::string& body) {
   clear_response();
-  if (!opened_ || handle_ == nullptr || aborted_) return;
+  if (!opened_ || handle_ == nullptr || aborted_.load()) return;
   CURL* h = static_cast<CURL*>(handle_);
   curl_easy_reset(h);
   curl_easy_setopt(h, CURLOPT_SHARE, curl_shared().share);
@@ -378,13 +431,14 @@ void CurlRequestObject::perform(const std::string& body) {
   curl_easy_setopt(h, CURLOPT_NOPROXY, "");
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
-  // Name resolution and connecting share curl's connect time-out. Sending
-  // and receiving are limits on a stall, not on the whole transfer: a slow
-  // download that keeps moving is not cut.
-  if (connect_ms_ > 0)
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(connect_ms_) + std::max(resolve_ms_, 0));
-  const std::chrono::milliseconds stall(std::max({send_ms_, receive_ms_, 0}));
+  Limits limits;
+  limits.resolve = std::chrono::milliseconds(std::max(resolve_ms_, 0));
+  limits.connect = std::chrono::milliseconds(std::max(connect_ms_, 0));
+  limits.stall = std::chrono::milliseconds(std::max({send_ms_, receive_ms_, 0}));
+  if (resolve_ms_ > 0 && connect_ms_ > 0 && send_ms_ > 0 && receive_ms_ > 0) {
+    const long long sum = 0LL + resolve_ms_ + connect_ms_ + send_ms_ + receive_ms_;
+    limits.deadline = Clock::now() + std::chrono::milliseconds(sum);
+  }
 
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow_redirects_ ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
@@ -405,13 +459,17 @@ void CurlRequestObject::perform(const std::string& body) {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &received);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
+  curl_easy_setopt(h, CURLOPT_RESOLVER_START_FUNCTION, &on_resolver_start);
+  curl_easy_setopt(h, CURLOPT_RESOLVER_START_DATA, &received);
+  curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &on_socket);
+  curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &received);
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_connected);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &received);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &received);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode result = run_transfer(h, static_cast<CURLM*>(multi_), received, stall, aborted_);
+  const CURLcode result = run_transfer(h, static_cast<CURLM*>(multi_), received, limits, aborted_);
   long code = 0;
   if (result == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   // The lists and the body die with this call: leave no pointer to them.

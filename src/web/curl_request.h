@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,10 @@ public:
   Text all_response_headers() override { return headers_; }
   int status() override { return status_; }
   void abort() override;
+
+  // A response head (status line and header lines) larger than this fails
+  // the exchange, so that a hostile server cannot fill the memory.
+  static constexpr std::size_t kMaxHeadBytes = 1 << 20;
 
 private:
   struct Credentials {

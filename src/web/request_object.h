@@ -11,7 +11,10 @@ public:
   // Every operation fails silently; a value read after a failure is empty or 0.
 
   // Milliseconds for name resolution, connecting, sending and receiving;
-  // 0 or less means no limit for that step.
+  // 0 or less means no limit for that step. Each phase has its own limit
+  // (also the new connection after a redirect); sending and receiving fail
+  // once no byte has moved for that long. However slowly bytes trickle in,
+  // no exchange outlives the sum of the four limits when all four are set.
   virtual void set_timeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms) = 0;
   // Setting 2 sends the requests through the proxy server named (host:port);
   // setting 0 or 1 goes direct.

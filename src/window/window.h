@@ -47,8 +47,14 @@ public:
   // window order (false). Position and size do not change.
   virtual void set_window_topmost(bool on) = 0;
 
-  // Callable from any thread: runs task on the GUI thread later, after the
-  // events already queued. A task posted to a window that is being or has
-  // been destroyed is dropped and never runs.
+  // Hands work back to the GUI thread, which alone touches the window.
+  // Callable from any thread: the task runs later on the GUI thread, with
+  // this window, after the events already queued. A task still queued when
+  // the window is destroyed, or posted while its destruction runs, is
+  // dropped: it never runs. Whoever owns a thread that posts stops it during
+  // the window's destruction (the clock's worker dies with the event table),
+  // so nothing posts once the destructor has returned. A native window posts
+  // a message that carries the task to its own window procedure
+  // (PostMessage), and frees the tasks that can no longer be delivered.
   virtual void post_task(std::function<void(Window&)> task) = 0;
 };

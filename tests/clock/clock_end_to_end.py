@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
-"""The clock of the real program (its loopback build) under its own Xvfb: a
-time page served on 127.0.0.1 must receive a HEAD request about every 900 ms,
-all over one connection, once the greeting has been answered.
+"""The clock of the real program (its loopback build) under its own Xvfb,
+against time pages served on free ports of 127.0.0.1, whose address the
+program reads from LANQILU_E2E_TIME_PAGE_URL:
+- a page that answers receives a HEAD request about every 900 ms, all over
+  one connection, once the greeting has been answered;
+- while a query hangs on a page that never answers, a field copied meanwhile
+  is pasted by another process at once, and closing the window ends the
+  program at once with exit code 0.
 
-Usage: clock_end_to_end.py PATH_TO_lanqilu_e2e PORT. Exits 77 (skipped) when
-Xvfb or xdotool is missing. Bounded in time; always ends the program, the
-server and Xvfb."""
+Usage: clock_end_to_end.py PATH_TO_lanqilu_e2e [SECONDS_TO_CLOSE, default 1.5].
+Exits 77 (skipped) when
+Xvfb, xdotool or xclip is missing. Bounded in time; always ends the program,
+the servers and Xvfb."""
 import http.server
 import os
+import socket
 import statistics
 import sys
 import threading
@@ -46,20 +53,66 @@ class TimePage(http.server.BaseHTTPRequestHandler):
         pass
 
 
+class SilentPage:
+    """Accepts connections on a free port and reads requests, never answering."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.listener.settimeout(0.1)
+        self.url = "http://127.0.0.1:%d/" % self.listener.getsockname()[1]
+        self.first_request = None
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        connections = []
+        while not self.done.is_set():
+            try:
+                conn, _ = self.listener.accept()
+                conn.settimeout(0.1)
+                connections.append(conn)
+            except socket.timeout:
+                pass
+            for conn in connections:
+                try:
+                    if conn.recv(4096) and self.first_request is None:
+                        self.first_request = time.monotonic()
+                except socket.timeout:
+                    pass
+                except OSError:
+                    pass
+        for conn in connections:
+            conn.close()
+        self.listener.close()
+
+    def stop(self):
+        self.done.set()
+        self.thread.join(5)
+
+
+# Window-relative centres, from the layout: group 1's name box and its copy button.
+NAME_BOX = (70 + 40, 2 + 24 + 18 + 10)
+NAME_COPY = (216 + 40, 2 + 24 + 18 + 10)
+NAME = "Li Lei"
+
+
 def main():
-    exe, port = sys.argv[1], int(sys.argv[2])
-    missing = x.missing_tools("Xvfb", "xdotool")
+    exe = sys.argv[1]
+    close_limit = float(sys.argv[2]) if len(sys.argv) > 2 else 1.5
+    missing = x.missing_tools("Xvfb", "xdotool", "xclip")
     if missing:
         print("skipped: not installed:", " ".join(missing))
         return x.SKIP
-    deadline = x.Deadline(90)
-    return x.report(lambda: watch_ticks(exe, port, deadline))
+    deadline = x.Deadline(130)
+    return x.report(lambda: watch_ticks(exe, deadline) or hung_query(exe, deadline, close_limit))
 
 
-def watch_ticks(exe, port, deadline):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), TimePage)
+def watch_ticks(exe, deadline):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), TimePage)
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
+    os.environ["LANQILU_E2E_TIME_PAGE_URL"] = "http://127.0.0.1:%d/" % server.server_address[1]
     try:
         with x.program_session(exe, deadline):
             answered = time.monotonic()
@@ -81,6 +134,43 @@ def watch_ticks(exe, port, deadline):
     assert headers.get("Accept-Language") == "zh-cn", headers
     print("clock end to end: %d HEAD requests in 6 s over one connection, median gap %.0f ms"
           % (len(ticks), median * 1000))
+    return 0
+
+
+def hung_query(exe, deadline, close_limit):
+    page = SilentPage()
+    os.environ["LANQILU_E2E_TIME_PAGE_URL"] = page.url
+    try:
+        with x.program_session(exe, deadline) as s:
+            env, window = s.env, s.window
+            x.wait_for("the first query", lambda: page.first_request, deadline, timeout=10)
+            # The query now hangs for its 15-second time-out.
+            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
+            x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, NAME_BOX), "click", "1")
+            x.run(env, deadline, "xdotool", "type", "--delay", "50", NAME)
+            x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, NAME_COPY), "click", "1")
+            copied = time.monotonic()
+            while True:
+                # Each paste must be served at once: a blocked event loop would not answer.
+                out = x.run(env, deadline, "xclip", "-o", "-selection", "clipboard", timeout=1)
+                if out.returncode == 0 and out.stdout == NAME.encode():
+                    break
+                assert time.monotonic() - copied < 1.0, "nothing pasted within 1 s of the copy"
+                time.sleep(0.05)
+            pasted = time.monotonic() - copied
+
+            hung_for = time.monotonic() - page.first_request
+            assert hung_for < 14, "the query no longer hangs (%.1f s)" % hung_for
+            closing = time.monotonic()
+            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
+            code = s.program.wait(timeout=5)
+            closed_in = time.monotonic() - closing
+            assert code == 0, "exit code %d" % code
+            assert closed_in < close_limit, "the program took %.1f s to end" % closed_in
+    finally:
+        page.stop()
+    print("clock end to end: during a hung query, pasted %.0f ms after the copy; closed in %.0f ms with 0"
+          % (pasted * 1000, closed_in * 1000))
     return 0
 
 

@@ -1,10 +1,17 @@
-// The clock's tick against a time page served on the loopback address.
+// The clock's tick against time pages served on the loopback address: the
+// query runs on the clock's own thread, and its answer comes back through the
+// window's task queue, which these tests drain as the GUI thread would.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "clock/clock.h"
 #include "clock/network_time.h"
+#include "support/default_headers.h"
 #include "support/loopback_server.h"
 #include "support/memory_window.h"
 #include "support/platform.h"
@@ -12,79 +19,103 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+using test_support::http_response;
+using test_support::LoopbackServer;
+using test_support::LoopbackServerOptions;
+using test_support::MemoryWindow;
+
 // This test program's own time page setting, pointed at each test's server.
 Text g_time_page_url;
 
-std::string status_utf8(const test_support::MemoryWindow& w) { return text_to_utf8(w.status); }
+std::string status_utf8(const MemoryWindow& w) { return text_to_utf8(w.status); }
 
-const char* const kPrefix = "     当前北京时间为：";
+const std::string kPrefix = "     当前北京时间为：";
+const std::string kZeroTime = kPrefix + "100年1月1日8时";
 
-// The zero time where nothing could be read. Wine's date reader takes any
-// text, an empty one too, for a date and fills it from the current clock: the
-// status bar is written there as well, with the time of now.
-void expect_zero_time(const test_support::MemoryWindow& w, const std::string& what) {
-  const std::string status = status_utf8(w);
-  if (test_support::running_under_wine())
-    EXPECT_EQ(status.rfind(kPrefix, 0), 0u) << what;
-  else
-    EXPECT_EQ(status, std::string(kPrefix) + "100年1月1日8时") << what;
+// A port on 127.0.0.1 where nothing listens.
+int closed_port() {
+  LoopbackServer gone(std::string{});
+  const int port = gone.port();
+  gone.stop();
+  return port;
 }
 
-std::string head_response(const std::vector<std::string>& headers) {
-  return test_support::http_response(200, "OK", headers);
+// One tick, and the answer handled as the GUI thread would.
+void tick_and_answer(NetworkClock& clock, MemoryWindow& w) {
+  clock.show_network_time(w);
+  ASSERT_TRUE(w.wait_and_run_tasks());
 }
 
-TEST(NetworkClock, TickShowsTheServersTimePlusEightHours) {
-  test_support::LoopbackServer server(head_response({"Server: x", "Date: Sun, 31 Dec 2023 16:30:00 GMT"}));
-  g_time_page_url = server.url("/");
-  test_support::MemoryWindow w;
-  show_network_time(w);
-  EXPECT_EQ(status_utf8(w), std::string(kPrefix) + "2024年1月1日0时30分");
-}
+std::string head(const std::vector<std::string>& headers) { return http_response(200, "OK", headers); }
 
-TEST(NetworkClock, UnreadableAnswersShowTheZeroTime) {
-  const std::vector<std::vector<std::string>> answers = {
-      {"Server: x"},                                    // no Date header
-      {"date: Tue, 05 Mar 2024 01:07:00 GMT"},          // the name is matched case-sensitively
-      {"DATE: Tue, 05 Mar 2024 01:07:00 GMT"},
-      {"Date: yesterday"},
+TEST(NetworkClock, ServerAnswerGivesTheStatusText) {
+  struct Case {
+    const char* what;
+    std::string answer;  // empty: nothing listens, the connection is refused
+    LoopbackServerOptions options;
+    std::string status;
   };
-  for (const auto& headers : answers) {
-    test_support::LoopbackServer server(head_response(headers));
-    g_time_page_url = server.url("/");
-    test_support::MemoryWindow w;
-    show_network_time(w);
-    expect_zero_time(w, headers[0]);
+  const std::string date_line = "Date: Tue, 05 Mar 2024 01:07:00 GMT";
+  const std::string that_time = kPrefix + "2024年3月5日9时7分";
+  std::string trickled_lines;  // after the 17 bytes of the status line
+  for (int i = 0; i < 200; ++i) trickled_lines += "X:1\r\n";
+  // Every time-out of these queries is 1 s: no query outlives the sum of the four.
+  const Case cases[] = {
+      {"the time plus 8 hours", head({"Server: x", "Date: Sun, 31 Dec 2023 16:30:00 GMT"}), {},
+       kPrefix + "2024年1月1日0时30分"},
+      {"an error status", http_response(500, "Internal Server Error", {date_line}), {}, that_time},
+      {"a lower-case name", head({"date: Tue, 05 Mar 2024 01:07:00 GMT"}), {}, that_time},
+      {"an upper-case name", head({"DATE: Tue, 05 Mar 2024 01:07:00 GMT"}), {}, that_time},
+      {"no Date header", head({"Server: x"}), {}, kZeroTime},
+      {"an unreadable date", head({"Date: yesterday"}), {}, kZeroTime},
+      {"a refused connection", "", {}, kZeroTime},
+      {"a page that never answers", head({date_line}), {.answer = false}, kZeroTime},
+      // Hostile pages: the query fails silently and shows the zero time.
+      // A line every 200 ms never stalls for 1 s, but the query still ends.
+      {"a trickle of short lines", head({date_line, "X:1", "X:1", "X:1"}).insert(17, trickled_lines),
+       {.trickle = 200ms, .trickle_bytes = 5}, kZeroTime},
+      {"a 100 MB head", head({date_line}), {.padding_head_bytes = 100u << 20}, kZeroTime},
+      {"a reset in the middle of the head", head({date_line, "Server: x"}), {.reset_after_bytes = 30}, kZeroTime},
+      {"a 1 MB Date header", head({"Date: " + std::string(1000000, '7')}), {}, kZeroTime},
+      {"bytes valid in no code page", head({"Date: \xFF\xFE\x80 05 Mar \xC0\xAF 2024 01:07:00 GMT\x81"}), {},
+       kZeroTime},
+  };
+  for (const Case& c : cases) {
+    std::optional<LoopbackServer> server;
+    if (c.answer.empty()) {
+      g_time_page_url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+    } else {
+      server.emplace(c.answer, c.options);
+      g_time_page_url = server->url("/");
+    }
+    MemoryWindow w;
+    w.status = "old";
+    NetworkClock clock({.timeout_seconds = 1});
+    const auto start = std::chrono::steady_clock::now();
+    tick_and_answer(clock, w);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, 4s + 500ms) << c.what;
+    if (c.status == kZeroTime && test_support::running_under_wine()) {
+      // Wine difference: Wine's date reader takes any text, an empty one too,
+      // for a date and fills what it cannot read from the current clock, so
+      // the status bar shows the time of now where Windows leaves the zero time.
+      EXPECT_EQ(status_utf8(w).rfind(kPrefix, 0), 0u) << c.what;
+    } else {
+      EXPECT_EQ(status_utf8(w), c.status) << c.what;
+    }
+    if (server) {
+      EXPECT_LT(server->bytes_sent(), 16u << 20) << c.what;  // the client stopped reading
+    }
   }
 }
 
-TEST(NetworkClock, ErrorStatusStillGivesTheTime) {
-  test_support::LoopbackServer server(
-      test_support::http_response(500, "Internal Server Error", {"Date: Tue, 05 Mar 2024 01:07:00 GMT"}));
-  g_time_page_url = server.url("/");
-  test_support::MemoryWindow w;
-  show_network_time(w);
-  EXPECT_EQ(status_utf8(w), std::string(kPrefix) + "2024年3月5日9时7分");
-}
-
-TEST(NetworkClock, NoServerStillWritesTheStatusBar) {
-  int port;
-  {
-    test_support::LoopbackServer closed("");
-    port = closed.port();
-  }  // nothing listens there any more: the connection is refused
-  g_time_page_url = "http://127.0.0.1:" + std::to_string(port) + "/";
-  test_support::MemoryWindow w;
-  w.status = "old";
-  show_network_time(w);
-  expect_zero_time(w, "no server");
-}
-
 TEST(NetworkClock, TicksSendHeadWithDefaultHeadersOverOneConnection) {
-  test_support::LoopbackServer server(head_response({"Date: Tue, 05 Mar 2024 01:07:00 GMT"}));
+  LoopbackServer server(head({"Date: Tue, 05 Mar 2024 01:07:00 GMT"}));
   g_time_page_url = server.url("/time");
-  test_support::MemoryWindow w;
-  for (int i = 0; i < 10; ++i) show_network_time(w);
+  MemoryWindow w;
+  NetworkClock clock;
+  for (int i = 0; i < 10; ++i) tick_and_answer(clock, w);
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 10u);
   // Wine's WinHTTP opens a new connection after each HEAD request.
@@ -94,14 +125,47 @@ TEST(NetworkClock, TicksSendHeadWithDefaultHeadersOverOneConnection) {
     std::vector<std::string> ours;
     for (const auto& line : test_support::sent_header_lines(r))
       if (line.rfind("Host:", 0) != 0) ours.push_back(line);
-    EXPECT_EQ(ours, (std::vector<std::string>{
-                        "Accept: */*", "Referer: " + server.url("/time"), "Accept-Language: zh-cn",
-                        "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"}));
+    EXPECT_EQ(ours, test_support::default_header_lines(server.url("/time")));
   }
 }
 
+TEST(NetworkClock, TicksWhileAQueryRunsStartNone) {
+  LoopbackServer server(head({"Date: Tue, 05 Mar 2024 01:07:00 GMT"}), {.delay = 2s});
+  g_time_page_url = server.url("/");
+  MemoryWindow w;
+  NetworkClock clock;
+  clock.show_network_time(w);
+  EXPECT_TRUE(clock.query_running());
+  for (int i = 0; i < 5; ++i) clock.show_network_time(w);  // each returns at once
+  EXPECT_EQ(w.status, "");
+  ASSERT_TRUE(w.wait_and_run_tasks());
+  EXPECT_EQ(status_utf8(w), kPrefix + "2024年3月5日9时7分");
+  EXPECT_EQ(w.queued_tasks(), 0);
+  EXPECT_EQ(server.requests().size(), 1u);
+
+  // Once the answer is in, the next tick asks again.
+  for (int i = 0; i < 100 && clock.query_running(); ++i) std::this_thread::sleep_for(10ms);
+  tick_and_answer(clock, w);
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(NetworkClock, DestroyedDuringAHungQueryEndsAtOnceAndPostsNothing) {
+  LoopbackServer server(head({}), {.answer = false});
+  g_time_page_url = server.url("/");
+  MemoryWindow w;
+  auto clock = std::make_unique<NetworkClock>();  // the full 15 s time-outs
+  clock->show_network_time(w);
+  for (int i = 0; i < 500 && server.requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server.requests().size(), 1u);
+  const auto start = std::chrono::steady_clock::now();
+  clock.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(w.run_posted_tasks(), 0);
+  EXPECT_EQ(w.status, "");
+}
+
 TEST(NetworkClock, ToggleStopsAndResumesTheTimer) {
-  test_support::MemoryWindow w;
+  MemoryWindow w;
   toggle_clock(w);
   EXPECT_EQ(w.periods["时钟"], 0);
   toggle_clock(w);
@@ -111,11 +175,15 @@ TEST(NetworkClock, ToggleStopsAndResumesTheTimer) {
   EXPECT_EQ(w.periods["时钟"], 900);
 }
 
-TEST(DateHeaderText, FirstDateUpToTheNextCrLf) {
+TEST(DateHeaderText, ValueOfTheFirstDateLineUpToItsCrLf) {
   const std::pair<const char*, const char*> cases[] = {
       {"Server: x\r\nDate: Tue, 05 Mar 2024 01:07:00 GMT\r\n", " Tue, 05 Mar 2024 01:07:00 GMT"},
-      {"Date: Tue, 05 Mar 2024 01:07:00 GMT", ""},  // no CR LF after it
-      {"X-Last-Date: a\r\nDate: b\r\n", " a"},      // the first "Date:", even inside a longer name
+      {"date: a\r\n", " a"},  // header names are case-insensitive
+      {"DaTe:b\r\nDate: c\r\n", "b"},
+      {"Date: Tue, 05 Mar 2024 01:07:00 GMT", ""},       // no CR LF after it
+      {"X-Last-Date: a\r\nDate: b\r\n", " b"},           // a longer name is another header
+      {"X-Note: see Date: a\r\nDate: b\r\n", " b"},      // so is a value
+      {"Date : a\r\n", ""},
       {"", ""},
   };
   for (const auto& [headers, text] : cases) EXPECT_EQ(date_header_text(headers), text) << headers;

@@ -105,6 +105,8 @@ struct LoopbackServer::State {
   SSL_CTX* tls = nullptr;
   std::atomic<bool> stopping{false};
   std::atomic<int> connections{0};
+  std::atomic<int> open_connections{0}, most_open{0};
+  std::atomic<std::size_t> sent{0};
 
   mutable std::mutex lock;
   std::vector<std::string> requests;
@@ -127,12 +129,19 @@ struct LoopbackServer::State {
       const NativeSocket accepted = ::accept(native(listen_fd), nullptr, nullptr);
       const int fd = accepted == native(-1) ? -1 : static_cast<int>(accepted);
       if (fd < 0) continue;
-      connections.fetch_add(1);
+      const int number = connections.fetch_add(1) + 1;
+      const int open = open_connections.fetch_add(1) + 1;
+      for (int most = most_open.load(); open > most && !most_open.compare_exchange_weak(most, open);) {
+      }
       set_read_timeout(fd);
       auto conn = std::make_unique<Connection>();
       conn->fd = fd;
       std::lock_guard<std::mutex> guard(lock);
-      workers.emplace_back([this, c = std::move(conn)]() mutable { serve(*c); });
+      workers.emplace_back([this, number, c = std::move(conn)]() mutable {
+        serve(*c, number);
+        c.reset();
+        open_connections.fetch_sub(1);
+      });
     }
   }
 
@@ -173,9 +182,10 @@ struct LoopbackServer::State {
     return false;
   }
 
-  void serve(Connection& c) {
+  void serve(Connection& c, int number) {
     if (tls != nullptr && !tls_handshake(c)) return;
     std::string pending, request;
+    const int drop = options.drop_every_nth_connection;
     while (read_request(c, pending, request)) {
       int index;
       {
@@ -187,6 +197,7 @@ struct LoopbackServer::State {
         relay(c, request, pending);
         return;
       }
+      if (drop > 0 && number % drop == 0) return;
       if (!options.answer) continue;
       wait(options.delay);
       if (should_stop()) return;
@@ -203,16 +214,40 @@ struct LoopbackServer::State {
   }
 
   bool send_response(Connection& c, std::string_view response) {
-    if (options.trickle.count() == 0) return c.write_all(response);
+    if (options.reset_after_bytes > 0) {
+      write_counted(c, response.substr(0, options.reset_after_bytes));
+      const linger abort_on_close{1, 0};  // close() sends a reset
+      setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+      return false;
+    }
+    if (options.padding_head_bytes > 0) {
+      const std::size_t line_end = response.find("\r\n");
+      if (line_end == std::string_view::npos || !write_counted(c, response.substr(0, line_end + 2))) return false;
+      response.remove_prefix(line_end + 2);
+      std::string chunk;
+      while (chunk.size() < 65536) chunk += "X-Padding: " + std::string(1000, 'a') + "\r\n";
+      for (std::size_t left = options.padding_head_bytes; left > 0 && !should_stop();) {
+        const std::size_t n = std::min(left, chunk.size());
+        if (!write_counted(c, std::string_view(chunk).substr(0, n))) return false;
+        left -= n;
+      }
+    }
+    if (options.trickle.count() == 0) return write_counted(c, response);
     const std::size_t piece = std::max<std::size_t>(options.trickle_bytes, 1);
     while (!response.empty()) {
       const std::size_t n = std::min(piece, response.size());
-      if (!c.write_all(response.substr(0, n))) return false;
+      if (!write_counted(c, response.substr(0, n))) return false;
       response.remove_prefix(n);
       if (!response.empty()) wait(options.trickle);
       if (should_stop()) return false;
     }
     return true;
+  }
+
+  bool write_counted(Connection& c, std::string_view data) {
+    const bool ok = c.write_all(data);
+    if (ok) sent.fetch_add(data.size());
+    return ok;
   }
 
   // Joins the client to 127.0.0.1:<port> of "CONNECT host:port"; any other
@@ -333,6 +368,10 @@ std::string LoopbackServer::last_request() const {
 }
 
 int LoopbackServer::connections() const { return state_->connections.load(); }
+
+int LoopbackServer::most_open_connections() const { return state_->most_open.load(); }
+
+std::size_t LoopbackServer::bytes_sent() const { return state_->sent.load(); }
 
 std::string http_response(int status, std::string_view reason, const std::vector<std::string>& headers,
                           std::string_view body) {

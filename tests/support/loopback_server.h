@@ -23,6 +23,14 @@ struct LoopbackServerOptions {
   std::chrono::milliseconds trickle{0};
   std::size_t trickle_bytes = 1;
   bool tunnel = false;                       // relay "CONNECT 127.0.0.1:port" requests
+  // Hostile pages. Set: header lines of this many bytes in all go out right
+  // after each answer's status line, made as they are sent.
+  std::size_t padding_head_bytes = 0;
+  // Set: each answer is cut after this many bytes by a connection reset.
+  std::size_t reset_after_bytes = 0;
+  // Set: every n-th connection (n, 2n, ...) is closed on its first request,
+  // unanswered.
+  int drop_every_nth_connection = 0;
   std::string tls_cert_file{}, tls_key_file{};  // both set: connections speak TLS
   std::chrono::milliseconds lifetime{60000};  // stops by itself after this
 };
@@ -50,8 +58,11 @@ public:
   std::vector<std::string> requests() const;
   // The last request, or empty when none came.
   std::string last_request() const;
-  // TCP connections accepted so far.
+  // TCP connections accepted so far, and the most open at one moment.
   int connections() const;
+  int most_open_connections() const;
+  // Bytes of answers written so far.
+  std::size_t bytes_sent() const;
 
   // Closes the listening socket and every connection, and joins the threads.
   void stop();

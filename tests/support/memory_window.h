@@ -1,9 +1,14 @@
 // An in-memory main window for handler tests and benchmarks: each control's
 // state in a map by its name. Buttons start enabled, check boxes unticked,
-// and the timer 时钟 runs at 900 ms, as in the real window.
+// and the timer 时钟 runs at 900 ms, as in the real window. Posted tasks
+// wait in a queue until the test runs them, so tests stay deterministic.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +52,38 @@ public:
   }
   void set_timer_period(std::string_view name, int ms) override { periods[std::string(name)] = ms; }
   void set_window_topmost(bool on) override { topmost = on; }
-  void post_task(std::function<void(Window&)> task) override { task(*this); }
+  void post_task(std::function<void(Window&)> task) override {
+    {
+      std::lock_guard<std::mutex> guard(tasks_lock_);
+      tasks_.push_back(std::move(task));
+    }
+    task_posted_.notify_all();
+  }
+
+  // Runs the tasks posted so far, in order, on the calling thread (the
+  // test's "GUI thread"); returns how many ran.
+  int run_posted_tasks() {
+    std::deque<std::function<void(Window&)>> due;
+    {
+      std::lock_guard<std::mutex> guard(tasks_lock_);
+      due.swap(tasks_);
+    }
+    for (auto& task : due) task(*this);
+    return static_cast<int>(due.size());
+  }
+  // Waits up to timeout until a task is queued; false when none came.
+  bool wait_for_task(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    std::unique_lock<std::mutex> guard(tasks_lock_);
+    return task_posted_.wait_for(guard, timeout, [this] { return !tasks_.empty(); });
+  }
+  // Waits as wait_for_task, then runs what is queued; false when none came.
+  bool wait_and_run_tasks(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    return wait_for_task(timeout) && run_posted_tasks() > 0;
+  }
+  int queued_tasks() const {
+    std::lock_guard<std::mutex> guard(tasks_lock_);
+    return static_cast<int>(tasks_.size());
+  }
 
   std::map<std::string, Text, std::less<>> edits;
   std::map<std::string, bool, std::less<>> disabled;
@@ -61,6 +97,11 @@ public:
   std::vector<Message> messages;  // every message box shown, in order
   bool topmost = false;
   bool clipboard_fails = false;  // as when another program holds the clipboard
+
+private:
+  mutable std::mutex tasks_lock_;
+  std::condition_variable task_posted_;
+  std::deque<std::function<void(Window&)>> tasks_;
 };
 
 }  // namespace test_support

@@ -1,5 +1,12 @@
 // The libcurl request object on its own: TLS and tunnels.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "support/loopback_server.h"
 #include "web/curl_request.h"
@@ -8,6 +15,98 @@
 namespace {
 
 using namespace test_support;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A loopback port where connecting hangs: its listen queue holds one
+// connection (backlog 0), a first connection that is never accepted fills
+// it, and the kernel drops every later handshake.
+class HangingConnectPort {
+public:
+  HangingConnectPort() {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return;
+    filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) port_ = ntohs(addr.sin_port);
+  }
+  ~HangingConnectPort() {
+    if (filler_ >= 0) ::close(filler_);
+    if (listener_ >= 0) ::close(listener_);
+  }
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+  int listener_ = -1, filler_ = -1, port_ = 0;
+};
+
+// One GET on a fresh object with these time-outs; the seconds it took.
+double timed_get(const std::string& url, int resolve_ms, int connect_ms, int send_ms, int receive_ms,
+                 int& status) {
+  CurlRequestObject o;
+  o.set_timeouts(resolve_ms, connect_ms, send_ms, receive_ms);
+  o.open("GET", url, false);
+  const auto start = Clock::now();
+  o.send(Text{});
+  status = o.status();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(CurlRequestLimits, ConnectingHasItsOwnLimitAlsoAfterARedirect) {
+  HangingConnectPort hanging;
+  ASSERT_NE(hanging.port(), 0);
+  int status = -1;
+  // Name resolution's limit is not added to connecting's.
+  double seconds = timed_get(hanging.url(), 3000, 1000, 3000, 3000, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 2.0);
+
+  LoopbackServer redirect(http_response(302, "Found", {"Location: " + hanging.url()}));
+  seconds = timed_get(redirect.url(), 3000, 1000, 3000, 3000, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(redirect.requests().size(), 1u);
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 2.0);
+}
+
+TEST(CurlRequestLimits, AbortEndsARunningSendAndEveryLaterOne) {
+  LoopbackServer server(http_response(200, "OK"), {.answer = false});
+  CurlRequestObject o;
+  o.set_timeouts(15000, 15000, 15000, 15000);
+  o.open("GET", server.url(), false);
+  std::thread sender([&o] { o.send(Text{}); });
+  for (int i = 0; i < 500 && server.requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server.requests().size(), 1u);
+  const auto start = Clock::now();
+  o.abort();
+  sender.join();
+  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_EQ(o.status(), 0);
+  EXPECT_EQ(o.all_response_headers(), "");
+
+  LoopbackServer answering(http_response(200, "OK"));
+  o.open("GET", answering.url(), false);
+  o.send(Text{});
+  EXPECT_EQ(o.status(), 0);
+  EXPECT_EQ(answering.connections(), 0);
+}
+
+TEST(CurlRequestLimits, HeadOverOneMebibyteFails) {
+  for (const auto& [padding, fails] : {std::pair{std::size_t{200} << 10, false}, {std::size_t{2} << 20, true}}) {
+    LoopbackServer server(http_response(200, "OK", {"Connection: close"}), {.padding_head_bytes = padding});
+    CurlRequestObject o;
+    o.open("GET", server.url(), false);
+    o.send(Text{});
+    EXPECT_EQ(o.status(), fails ? 0 : 200) << padding;
+  }
+}
 
 struct Certificate {
   TempDir dir;

@@ -38,7 +38,7 @@ public:
   Bytes response_body() override { return body_to_give; }
   Text all_response_headers() override { return headers_to_give; }
   int status() override { return status_to_give; }
-  void abort() override {}
+  void abort() override { calls.push_back("Abort"); }
 
   // The calls that set headers, in order.
   std::vector<std::string> header_calls() const {

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "method_cases.h"
 #include "recording_object.h"
+#include "support/default_headers.h"
 #include "web/request_headers.h"
 #include "web/web_request.h"
 
 namespace {
 
-const Text kUserAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
-const Text kFour = "\r\nAccept: */*\r\nReferer: http://h/p\r\nAccept-Language: zh-cn\r\n" + kUserAgent;
+// The four default lines for the address http://h/p, each after a CR LF.
+Text four_lines() {
+  Text block;
+  for (const std::string& line : test_support::default_header_lines("http://h/p")) block += "\r\n" + line;
+  return block;
+}
 
 TEST(AddDefaultHeaders, AppendsWhatTheBlockDoesNotMention) {
   struct Case {
@@ -15,12 +21,13 @@ TEST(AddDefaultHeaders, AppendsWhatTheBlockDoesNotMention) {
     int method;
     Text expected;
   };
+  const Text kFour = four_lines();
+  const Text kUserAgent = test_support::default_header_lines("http://h/p").back();
   const Case cases[] = {
       {"", 0, kFour},
       {"", 2, kFour},
       {"", 1, kFour + "\r\nContent-Type: application/x-www-form-urlencoded"},
-      {"Content-Type: application/json", 1,
-       "Content-Type: application/json\r\nAccept: */*\r\nReferer: http://h/p\r\nAccept-Language: zh-cn\r\n" + kUserAgent},
+      {"Content-Type: application/json", 1, "Content-Type: application/json" + kFour},
       // The marker is found anywhere and in any case.
       {"x-accept: text/html", 0,
        "x-accept: text/html\r\nReferer: http://h/p\r\nAccept-Language: zh-cn\r\n" + kUserAgent},
@@ -85,9 +92,9 @@ std::vector<std::string> header_calls_of(WebRequestOptions options) {
 }
 
 TEST(WebRequestHeaders, DefaultsInOrderWithAndWithoutNormalisation) {
-  const std::vector<std::string> four = {
-      "Header [Accept] [*/*]", "Header [Referer] [http://h/p]", "Header [Accept-Language] [zh-cn]",
-      "Header [User-Agent] [Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)]"};
+  std::vector<std::string> four;
+  for (const auto& [name, value] : test_support::default_headers("http://h/p"))
+    four.push_back("Header [" + name + "] [" + value + "]");
   EXPECT_EQ(header_calls_of({.url = "http://h/p"}), four);
   EXPECT_EQ(header_calls_of({.url = "http://h/p", .normalize_headers = false}), four);
 
@@ -164,10 +171,7 @@ TEST(WebRequestSteps, MethodTimeoutsRedirectAndBody) {
     web_request(o);
     return recorder->calls;
   };
-  const std::pair<std::optional<int>, std::string> methods[] = {
-      {std::nullopt, "GET"}, {0, "GET"}, {1, "POST"}, {2, "HEAD"}, {3, "PUT"}, {4, "OPTIONS"},
-      {5, "DELETE"}, {6, "TRACE"}, {7, "CONNECT"}, {8, "GET"}, {-1, "GET"}};
-  for (const auto& [method, name] : methods)
+  for (const auto& [method, name] : kMethodCases)
     EXPECT_EQ(calls_of({.url = "u", .method = method})[1], "Open " + name + " u") << name;
 
   const std::pair<std::optional<int>, std::string> timeouts[] = {

@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include "method_cases.h"
+#include "support/default_headers.h"
 #include "support/loopback_server.h"
 #include "support/platform.h"
 #include "web/web_request.h"
@@ -11,7 +13,14 @@ namespace {
 
 using namespace test_support;
 
-const std::string kUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+// Host, the default headers, and the lines given after them.
+std::vector<std::string> host_and_defaults(const LoopbackServer& server, const std::string& url,
+                                           std::vector<std::string> after = {}) {
+  std::vector<std::string> lines = {"Host: " + server.address()};
+  for (const std::string& line : default_header_lines(url)) lines.push_back(line);
+  lines.insert(lines.end(), after.begin(), after.end());
+  return lines;
+}
 
 Text as_text(const Bytes& b) { return Text(b.begin(), b.end()); }
 
@@ -35,13 +44,10 @@ int closed_port() {
 
 TEST(WebRequestWire, MethodGoesOnTheWireAsNamed) {
   LoopbackServer server(ok_handler());
-  const std::pair<int, std::string> cases[] = {{0, "GET"},     {1, "POST"},  {2, "HEAD"},  {3, "PUT"},
-                                               {4, "OPTIONS"}, {5, "DELETE"}, {6, "TRACE"}, {7, "CONNECT"},
-                                               {8, "GET"},     {-1, "GET"}};
-  for (const auto& [method, name] : cases) {
+  for (const auto& [method, name] : kMethodCases) {
     int status = -1;
     const Bytes body = web_request({.url = server.url("/m"), .method = method, .status_code = &status});
-    EXPECT_EQ(request_line(server.last_request()), name + " /m HTTP/1.1") << method;
+    EXPECT_EQ(request_line(server.last_request()), name + " /m HTTP/1.1") << name;
     EXPECT_EQ(status, 200) << name;
     EXPECT_EQ(as_text(body), name == "HEAD" ? "" : "hello") << name;
   }
@@ -51,17 +57,13 @@ TEST(WebRequestWire, DefaultHeadersInOrderWithNothingElseAdded) {
   LoopbackServer server(ok_handler());
   const std::string url = server.url("/page?q=1");
   web_request({.url = url});
-  EXPECT_EQ(sent_header_lines(server.last_request()),
-            (std::vector<std::string>{"Host: " + server.address(), "Accept: */*", "Referer: " + url,
-                                      "Accept-Language: zh-cn", "User-Agent: " + kUserAgent}));
+  EXPECT_EQ(sent_header_lines(server.last_request()), host_and_defaults(server, url));
 
   // POST: the form type, the length and the body; no "Expect".
   web_request({.url = url, .method = 1, .request_data = "a=1&b=2"});
   const std::string post = server.last_request();
   EXPECT_EQ(sent_header_lines(post),
-            (std::vector<std::string>{"Host: " + server.address(), "Accept: */*", "Referer: " + url,
-                                      "Accept-Language: zh-cn", "User-Agent: " + kUserAgent,
-                                      "Content-Type: application/x-www-form-urlencoded", "Content-Length: 7"}));
+            host_and_defaults(server, url, {"Content-Type: application/x-www-form-urlencoded", "Content-Length: 7"}));
   EXPECT_EQ(post.substr(post.find("\r\n\r\n") + 4), "a=1&b=2");
 
   // Without defaults nothing of curl's own shows up but Host and the length.

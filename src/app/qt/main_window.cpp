@@ -23,6 +23,21 @@
 
 namespace {
 
+// A task handed back to the GUI thread. The event queue owns it alone, so
+// no reference is left with the thread that posted it.
+class TaskEvent : public QEvent {
+public:
+  explicit TaskEvent(std::function<void(Window&)> task) : QEvent(type()), task_(std::move(task)) {}
+  static QEvent::Type type() {
+    static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return registered;
+  }
+  void run(Window& window) { task_(window); }
+
+private:
+  std::function<void(Window&)> task_;
+};
+
 MessageBoxAnswerer& message_box_answerer() {
   static MessageBoxAnswerer answerer;
   return answerer;
@@ -100,6 +115,7 @@ MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
       outer_width_(window_layout.outer_width),
       outer_height_(window_layout.outer_height) {
   setObjectName(QStringLiteral("主窗口"));
+  TaskEvent::type();  // registered here, before any other thread posts
   setWindowTitle(qs(window_layout.caption));
   setFont(gui_font());
   setFixedSize(window_layout.client_width, window_layout.client_height);
@@ -108,6 +124,17 @@ MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   esc->setContext(Qt::WindowShortcut);
   connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+MainWindow::~MainWindow() {
+  {
+    std::lock_guard<std::mutex> guard(post_lock_);
+    closed_for_posts_ = true;
+  }
+  // The handlers' state dies first, while every control still exists: the
+  // clock stops its query and joins its thread here. Tasks still queued go
+  // with the QObject.
+  events_.clear();
 }
 
 void MainWindow::build(const WindowLayout& window_layout) {
@@ -290,6 +317,10 @@ void MainWindow::show_centred() {
 }
 
 bool MainWindow::event(QEvent* e) {
+  if (e->type() == TaskEvent::type()) {
+    static_cast<TaskEvent*>(e)->run(*this);
+    return true;
+  }
   const bool done = QWidget::event(e);
   if (e->type() == QEvent::Show || e->type() == QEvent::Move) fit_outer_size();
   if (e->type() == QEvent::WindowActivate && pending_focus_ != nullptr) {
@@ -406,6 +437,9 @@ void MainWindow::set_timer_period(std::string_view name, int milliseconds) {
 void MainWindow::set_window_topmost(bool on) { apply_window_topmost(this, on); }
 
 void MainWindow::post_task(std::function<void(Window&)> task) {
-  // Queued to this object: dropped by Qt if the window is destroyed first.
-  QMetaObject::invokeMethod(this, [this, task = std::move(task)] { task(*this); }, Qt::QueuedConnection);
+  std::lock_guard<std::mutex> guard(post_lock_);
+  if (closed_for_posts_) return;
+  // Qt delivers it in this object's thread after the events already posted,
+  // and drops it with the object.
+  QCoreApplication::postEvent(this, new TaskEvent(std::move(task)));
 }

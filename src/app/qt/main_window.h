@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,7 @@ class MainWindow : public QWidget, public Window {
   Q_OBJECT
 public:
   explicit MainWindow(EventTable events, const WindowLayout& window_layout = main_window_layout());
+  ~MainWindow() override;
 
   // Window
   Text edit_text(std::string_view name) const override;
@@ -61,6 +63,9 @@ private:
   void fit_outer_size();
 
   EventTable events_;
+  // Guards the hand-back from other threads: once closed, posts are dropped.
+  std::mutex post_lock_;
+  bool closed_for_posts_ = false;
   int outer_width_, outer_height_;
   std::unordered_map<std::string, QWidget*> controls_;
   std::unordered_map<std::string, QTimer*> timers_;
