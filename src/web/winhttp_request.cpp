@@ -4,7 +4,11 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <string_view>
 
 #include "text/codepage.h"
@@ -255,6 +259,33 @@ void WinHttpRequestObject::perform(const std::string& body) {
     WinHttpRequestObject* self;
     ~Closer() { self->close_request(); }
   } closer{this};
+
+  // WinHTTP's limits hold per phase only; a server that trickles a byte now
+  // and then would keep the exchange alive for ever. However slowly bytes
+  // come, no exchange outlives the sum of the four limits when all are set:
+  // a watch closes the request then, which ends every call on it at once.
+  struct Watch {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread;
+    ~Watch() {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+      }
+      finished.notify_all();
+      if (thread.joinable()) thread.join();
+    }
+  } watch;
+  if (resolve_ms_ > 0 && connect_ms_ > 0 && send_ms_ > 0 && receive_ms_ > 0) {
+    const auto total = std::chrono::milliseconds(static_cast<long long>(resolve_ms_) + connect_ms_ + send_ms_ +
+                                                 receive_ms_);
+    watch.thread = std::thread([this, &watch, total] {
+      std::unique_lock<std::mutex> guard(watch.lock);
+      if (!watch.finished.wait_for(guard, total, [&watch] { return watch.done; })) close_request();
+    });
+  }
 
   // Name resolution, connecting, sending and receiving, each with its own
   // limit. Cookies are this program's business, not WinHTTP's, and bodies
