@@ -162,9 +162,10 @@ std::wstring owner_of(HANDLE h) {
 // fails on it; one that such an open gets was left by a replace that was
 // killed. Only regular files owned as this process's own new files are (the
 // owner of own_temp) are removed, each through the handle that was checked.
+// On a disk without owners (FAT on a USB stick) every file's owner reads
+// as empty, as does own_owner.
 void remove_stale_temps(const fs::path& dir, const std::wstring& prefix, const std::wstring& own_temp,
                         const std::wstring& own_owner) {
-  if (own_owner.empty()) return;
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW((dir / (prefix + L"*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
