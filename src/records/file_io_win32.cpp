@@ -396,8 +396,10 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
     if (!put_in_place(temp, target, exists)) {
       const DWORD error = GetLastError();
       if (error == ERROR_SHARING_VIOLATION || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+        // The first try may have moved the old file aside already.
         if (!h.close()) status = last_error(true);
-        else if (!put_in_place(temp, target, exists)) status = last_error(true);
+        else if (!put_in_place(temp, target, GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES))
+          status = last_error(true);
       } else {
         status = from_error(error, true);
       }
