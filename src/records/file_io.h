@@ -84,16 +84,25 @@ FileContents read_whole_file(const std::filesystem::path& path);
 // space is reserved first, so that a full disk or the system's file size
 // limit refuses before any byte changes; a failure after that (an I/O error,
 // the process killed) can leave target partly written.
+//
+// Windows: a replaced file keeps its attributes and security (ReplaceFileW);
+// a new one takes the folder's inherited access control list. A file marked
+// read-only is read_only_file, one another program holds against writing is
+// in_use. A temporary is stale when no open handle holds it. A link to
+// nothing is refused as not_a_file and left as it is.
 FileStatus replace_whole_file(const std::filesystem::path& path, std::string_view contents);
 
 // Creates folder and every missing folder above it, each new one accessible
-// by its owner only; folders that exist are left as they are. ok when folder
+// by its owner only (on Windows: a protected access control list granting
+// the current user alone full control); folders that exist are left as they are. ok when folder
 // exists as a folder afterwards.
 FileStatus create_private_folders(const std::filesystem::path& folder);
 
 // Whether this process may create a new file in folder, as far as the system
 // tells without creating one (permissions, read-only attributes, a read-only
-// disk). false when folder does not exist.
+// disk); on Windows, where only the system can weigh the access control
+// lists, by making a file there that is deleted at once. false when folder
+// does not exist.
 bool folder_writable(const std::filesystem::path& folder);
 
 // The directory of the running program's executable file; empty when the

@@ -2,11 +2,13 @@
 // directory, through an in-memory window.
 #include "records/records.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -43,14 +45,16 @@ protected:
         EXPECT_EQ(window.edit_text(box(n, f)), it == expected.end() ? Text{} : it->second) << box(n, f);
       }
   }
+#ifndef _WIN32
   mode_t mode() const {
     struct stat st {};
     ::stat(file.c_str(), &st);
     return st.st_mode & 07777;
   }
+#endif
 
   TempDir dir;
-  fs::path file = dir.path() / "信息.ini";
+  fs::path file = dir.path() / u8p("信息.ini");
   test_support::MemoryWindow window;
 };
 
@@ -147,6 +151,9 @@ TEST_F(RecordFileTest, ACraftedValueCannotAddASectionOrAKey) {
   EXPECT_TRUE(fresh.check_box_ticked(kRememberBox));  // no flag section was smuggled in
 }
 
+#ifndef _WIN32
+// Windows: a new file takes the folder's inherited access control list, and
+// ReplaceFileW keeps a replaced file's (file_io_win32_tests.cpp).
 TEST_F(RecordFileTest, ANewFileIsOwnerOnlyAndAReplacedOneKeepsItsMode) {
   const mode_t old_umask = ::umask(0);
   save_records(window, file);
@@ -159,18 +166,23 @@ TEST_F(RecordFileTest, ANewFileIsOwnerOnlyAndAReplacedOneKeepsItsMode) {
   store_remember_flag(window, file);
   EXPECT_EQ(mode(), 0640u);
 }
+#endif
 
 TEST_F(RecordFileTest, FlagWriteCreatesAnOwnerOnlyFile) {
   window.set_check_box_ticked(kRememberBox, true);
   store_remember_flag(window, file);
   EXPECT_EQ(read_file(file), g("[配置]\r\n记住配置=真\r\n"));
+#ifndef _WIN32
   EXPECT_EQ(mode(), 0600u);
+#endif
 }
 
 // --- failures -----------------------------------------------------------------
 
 const std::string kOldFile = g("[第一组]\r\n姓名=旧\r\n");
 
+#ifndef _WIN32
+// A file size limit (RLIMIT_FSIZE) has no Windows counterpart.
 TEST_F(RecordFileTest, ASaveWhoseWriteFailsLeavesTheOldFileAsItWas) {
   write_file(file, kOldFile);
   fill_all("new");
@@ -191,6 +203,7 @@ TEST_F(RecordFileTest, ASaveWhoseWriteFailsLeavesTheOldFileAsItWas) {
   EXPECT_EQ(read_file(file), kOldFile);
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});  // no temporary left
 }
+#endif
 
 // The reason a message box gives, in UTF-8.
 std::string reason(const test_support::MemoryWindow::Message& m) {
@@ -218,7 +231,7 @@ TEST_F(RecordFileTest, AFolderInThePlaceOfTheFileIsToldAndLeftAlone) {
 TEST_F(RecordFileTest, NothingHappensWhereNoFileCanBe) {
   // The directory the file should be in is a regular file.
   write_file(dir.path() / "notadir", "x");
-  const fs::path nowhere = dir.path() / "notadir" / "信息.ini";
+  const fs::path nowhere = dir.path() / "notadir" / u8p("信息.ini");
   fill_all();
   save_records(window, nowhere);
   store_remember_flag(window, nowhere);
@@ -229,6 +242,7 @@ TEST_F(RecordFileTest, NothingHappensWhereNoFileCanBe) {
   EXPECT_EQ(read_file(dir.path() / "notadir"), "x");
 }
 
+#ifndef _WIN32
 TEST_F(RecordFileTest, AFifoInThePlaceOfTheFileDoesNotHang) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   fill_all();
@@ -240,6 +254,20 @@ TEST_F(RecordFileTest, AFifoInThePlaceOfTheFileDoesNotHang) {
   EXPECT_TRUE(fs::is_fifo(file));
   EXPECT_EQ(window.messages.size(), 3u);
 }
+#else
+// Windows has no FIFO in a folder; a device name is its nearest.
+TEST_F(RecordFileTest, ADeviceInThePlaceOfTheFileIsTold) {
+  const fs::path device = L"\\\\.\\NUL";
+  fill_all();
+  const auto typed = window.edits;
+  load_records(window, device);
+  EXPECT_EQ(window.edits, typed);
+  store_remember_flag(window, device);  // unreadable: left alone
+  save_records(window, device);
+  ASSERT_EQ(window.messages.size(), 3u);
+  for (const auto& m : window.messages) EXPECT_EQ(reason(m), "这个位置上不是普通文件（而是文件夹或设备等）。");
+}
+#endif
 
 TEST_F(RecordFileTest, RandomBytesLoadAsNothingAndAreReplacedBySave) {
   std::mt19937 rng(20240501);
@@ -272,14 +300,16 @@ TEST_F(RecordFileTest, AZeroByteEndsItsValueOnly) {
 }
 
 TEST_F(RecordFileTest, AFewMegabytesOfZeroBytesLoadAndAreReplacedBySave) {
-  // 4 MB of zero bytes (a sparse file), then one group at the end.
-  const off_t size = 4 << 20;
+  // 4 MB of zero bytes (a sparse file where the system makes one), then one
+  // group at the end.
+  const std::uintmax_t size = 4 << 20;
+  write_file(file, "");
+  fs::resize_file(file, size);
   {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    const std::string tail = g("\r\n[第五组]\r\n手机号=13500000000\r\n");
-    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size), static_cast<ssize_t>(tail.size()));
-    ::close(fd);
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(size));
+    out << g("\r\n[第五组]\r\n手机号=13500000000\r\n");
+    ASSERT_TRUE(out.good());
   }
   fill_all();
   load_records(window, file);
@@ -318,11 +348,17 @@ TEST_F(RecordFileTest, A50GigabyteSparseFileIsNotReadButTheProgramGoesOn) {
   // A file far over any record file's size is not read at all: reading it
   // would take its size in memory, or minutes.
   {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    const int truncated = ::ftruncate(fd, off_t{50} << 30);
-    ::close(fd);
-    if (truncated != 0) GTEST_SKIP() << "this file system cannot hold a 50 GB sparse file";
+    write_file(file, "");
+#ifdef _WIN32
+    // Sparse, so that NTFS does not take 50 GB of the disk for it.
+    const HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD unused = 0;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+    CloseHandle(h);
+#endif
+    std::error_code ec;
+    fs::resize_file(file, std::uintmax_t{50} << 30, ec);
+    if (ec) GTEST_SKIP() << "this file system cannot hold a 50 GB sparse file";
   }
   fill_all();
   const auto typed = window.edits;
@@ -360,7 +396,7 @@ class RememberedAtStartTest : public testing::TestWithParam<StartCase> {};
 TEST_P(RememberedAtStartTest, TicksAndLoadsOnlyWhenTheFlagReadsTrue) {
   const StartCase& c = GetParam();
   TempDir dir;
-  const fs::path file = dir.path() / "信息.ini";
+  const fs::path file = dir.path() / u8p("信息.ini");
   if (c.file) write_file(file, g(*c.file));
   test_support::MemoryWindow window;
   window.set_edit_text(box(1, 0), "typed");
@@ -438,12 +474,18 @@ TEST_F(RecordFileTest, FlagWriteKeepsAHandKeptFileLineForLine) {
 
 TEST(RecordFilePath, IsInfoIniBesideTheProgram) {
   const Text path = record_file_path();
+#ifdef _WIN32
+  const Text name = "\\\xD0\xC5\xCF\xA2.ini";  // "\\信息.ini" in GBK
+  const char* const program = "records_tests.exe";
+#else
   const Text name = "/\xD0\xC5\xCF\xA2.ini";  // "/信息.ini" in GBK
+  const char* const program = "records_tests";
+#endif
   ASSERT_GT(path.size(), name.size());
   EXPECT_EQ(path.substr(path.size() - name.size()), name);
-  const fs::path dir = text_to_utf8(path.substr(0, path.size() - name.size()));
+  const fs::path dir = u8p(text_to_utf8(path.substr(0, path.size() - name.size())));
   EXPECT_TRUE(dir.is_absolute());
-  EXPECT_TRUE(fs::exists(dir / "records_tests"));
+  EXPECT_TRUE(fs::exists(dir / program));
 }
 
 }  // namespace

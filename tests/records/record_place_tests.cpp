@@ -2,10 +2,14 @@
 // read-only file, a folder that takes no new file, a symbolic link, the
 // temporaries of killed saves, and failures told to the user. Failures are
 // made real: root, whom permission bits do not stop, is stopped by the
-// immutable attribute, a file size limit, or by running as an ordinary user.
+// immutable attribute, a file size limit, or by running as an ordinary user;
+// on Windows by access control entries that deny changes, where the system
+// enforces them.
+#ifndef _WIN32
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -37,9 +41,10 @@ std::string saved_over_old(const test_support::MemoryWindow& window) {
 }
 
 std::string message_text(const fs::path& file, const char* what, const char* reason) {
-  return std::string(what) + "\n" + file.string() + "\n原因：" + reason + "。";
+  return std::string(what) + "\n" + utf8(file) + "\n原因：" + reason + "。";
 }
 
+#ifndef _WIN32
 mode_t mode_of(const fs::path& p) {
   struct stat st {};
   ::stat(p.c_str(), &st);
@@ -51,6 +56,17 @@ ino_t inode_of(const fs::path& p) {
   ::stat(p.c_str(), &st);
   return st.st_ino;
 }
+#else
+// The file's index on its volume: the same file, not a new one in its place.
+std::uint64_t inode_of(const fs::path& p) {
+  const HANDLE h = CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+}
+#endif
 
 constexpr const char* kSaveFailed = "保存配置失败，无法写入文件：";
 
@@ -61,9 +77,13 @@ class ReadOnlyFileTest : public testing::TestWithParam<bool> {};
 TEST_P(ReadOnlyFileTest, SaveAndFlagAreRefusedAndTold) {
   const bool immutable = GetParam();
   TempDir dir;
-  const fs::path file = dir.path() / "信息.ini";
+  const fs::path file = dir.path() / u8p("信息.ini");
   write_file(file, kOldFile);
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+#else
   ::chmod(file.c_str(), 0444);
+#endif
   std::optional<Immutable> guard;
   if (immutable) {
     guard.emplace(file);
@@ -96,10 +116,12 @@ INSTANTIATE_TEST_SUITE_P(ModeOrAttribute, ReadOnlyFileTest, testing::Values(fals
 
 TEST(InPlaceTest, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
   TempDir dir;
-  const fs::path file = dir.path() / "信息.ini";
+  const fs::path file = dir.path() / u8p("信息.ini");
   write_file(file, kOldFile + "[padding]\r\n" + std::string(5000, ';'));  // longer than the new file
+#ifndef _WIN32
   ::chmod(file.c_str(), 0640);
-  const ino_t inode = inode_of(file);
+#endif
+  const auto inode = inode_of(file);
   Immutable guard(dir.path());
   SKIP_UNLESS_IMMUTABLE(guard);
 
@@ -109,14 +131,16 @@ TEST(InPlaceTest, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
   EXPECT_TRUE(window.messages.empty());
   EXPECT_EQ(read_file(file), saved_over_old(window));
   EXPECT_EQ(inode_of(file), inode);
+#ifndef _WIN32
   EXPECT_EQ(mode_of(file), 0640u);
+#endif
 
   window.set_check_box_ticked(kRememberBox, true);
   store_remember_flag(window, file);
   std::string flagged = saved_over_old(window);
   flagged.replace(flagged.size() - 4, 2, g("真"));
   EXPECT_EQ(read_file(file), flagged);
-
+#ifndef _WIN32
   // Larger than the file size limit allows: refused before any byte changes.
   struct rlimit old_limit {};
   ::getrlimit(RLIMIT_FSIZE, &old_limit);
@@ -128,6 +152,7 @@ TEST(InPlaceTest, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
   EXPECT_EQ(read_file(file), flagged);
   ASSERT_EQ(window.messages.size(), 1u);
   EXPECT_EQ(text_to_utf8(window.messages[0].text), message_text(file, kSaveFailed, "文件大小超出了系统的限制"));
+#endif
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
 }
 
@@ -154,8 +179,8 @@ TEST_P(RecordPlaceTest, ChoosesTheFileAndTheSaveLandsThere) {
   const fs::path data = share / "lanqilu";
   fs::create_directory(program);
   if (c.data_folder_exists) fs::create_directories(data);
-  const fs::path beside = program / "信息.ini";
-  const fs::path in_data = data / "信息.ini";
+  const fs::path beside = program / u8p("信息.ini");
+  const fs::path in_data = data / u8p("信息.ini");
   if (c.file != Beside::none) write_file(beside, kOldFile);
 
   std::optional<Immutable> file_guard, folder_guard;
@@ -172,11 +197,15 @@ TEST_P(RecordPlaceTest, ChoosesTheFileAndTheSaveLandsThere) {
   const fs::path expected = c.expect_beside ? beside : in_data;
   EXPECT_EQ(place.file, expected) << c.what;
 
+#ifndef _WIN32
   const mode_t old_umask = ::umask(022);
+#endif
   test_support::MemoryWindow window;
   fill_all(window, "v");
   save_records(window, place);
+#ifndef _WIN32
   ::umask(old_umask);
+#endif
 
   const fs::path other = c.expect_beside ? in_data : beside;
   if (c.expect_told) {
@@ -189,6 +218,7 @@ TEST_P(RecordPlaceTest, ChoosesTheFileAndTheSaveLandsThere) {
     EXPECT_EQ(loaded.edits, window.edits) << c.what;
   }
   EXPECT_EQ(fs::exists(other), c.file != Beside::none && !c.expect_beside) << c.what;
+#ifndef _WIN32
   if (!c.expect_beside) {
     // Made on the first save, owner-only, with the folder above it.
     EXPECT_EQ(mode_of(in_data), 0600u) << c.what;
@@ -197,6 +227,7 @@ TEST_P(RecordPlaceTest, ChoosesTheFileAndTheSaveLandsThere) {
       EXPECT_EQ(mode_of(share), 0700u) << c.what;
     }
   }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"read-only folder, a writable file", false, Beside::writable, false, true, false},
         PlaceCase{"read-only folder, a read-only file", false, Beside::read_only, true, true, true}));
 
+#ifndef _WIN32
 TEST(RecordPlace, UserDataDirectoryFollowsXdgDataHome) {
   const char* saved = std::getenv("XDG_DATA_HOME");
   const std::optional<std::string> old = saved ? std::optional<std::string>(saved) : std::nullopt;
@@ -222,12 +254,13 @@ TEST(RecordPlace, UserDataDirectoryFollowsXdgDataHome) {
   if (old) ::setenv("XDG_DATA_HOME", old->c_str(), 1);
   else ::unsetenv("XDG_DATA_HOME");
 }
+#endif
 
 // --- failures told through the window ---------------------------------------------------
 
 TEST(ToldFailures, AFolderThatTakesNoNewFile) {
   TempDir dir;
-  const fs::path file = dir.path() / "信息.ini";
+  const fs::path file = dir.path() / u8p("信息.ini");
   Immutable guard(dir.path());
   SKIP_UNLESS_IMMUTABLE(guard);
   test_support::MemoryWindow window;
@@ -243,9 +276,12 @@ TEST(ToldFailures, AFolderThatTakesNoNewFile) {
             message_text(file, "“记住配置”的选择没有保存，无法写入文件：", "文件所在的文件夹不允许写入"));
 }
 
+#ifndef _WIN32
+// A file size limit (RLIMIT_FSIZE) and another user's process are POSIX's;
+// Windows tells a file another program holds instead.
 TEST(ToldFailures, AFileSizeLimit) {
   TempDir dir;
-  const fs::path file = dir.path() / "信息.ini";
+  const fs::path file = dir.path() / u8p("信息.ini");
   write_file(file, kOldFile);
   test_support::MemoryWindow window;
   fill_all(window, "typed");
@@ -268,7 +304,7 @@ TEST(ToldFailures, AFileSizeLimit) {
 
 TEST(ToldFailures, AFileThisUserMayNotRead) {
   TempDir dir;
-  const fs::path file = dir.path() / "信息.ini";
+  const fs::path file = dir.path() / u8p("信息.ini");
   write_file(file, kOldFile);
   ::chmod(dir.path().c_str(), 0777);
   ::chmod(file.c_str(), 0222);
@@ -288,12 +324,34 @@ TEST(ToldFailures, AFileThisUserMayNotRead) {
                       message_text(file, "“记住配置”的选择没有保存，无法读取文件：", "没有访问权限") + "\n");
   EXPECT_EQ(read_file(file), kOldFile);
 }
+#else
+TEST(ToldFailures, AFileAnotherProgramHoldsWithoutSharing) {
+  TempDir dir;
+  const fs::path file = dir.path() / u8p("信息.ini");
+  write_file(file, kOldFile);
+  const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  test_support::MemoryWindow window;
+  fill_all(window, "typed");
+  const auto typed = window.edits;
+  load_records(window, file);
+  save_records(window, file);
+  CloseHandle(held);
+  EXPECT_EQ(window.edits, typed);
+  EXPECT_EQ(read_file(file), kOldFile);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+  ASSERT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(text_to_utf8(window.messages[0].text),
+            message_text(file, "读取配置失败，无法读取文件：", "文件正被别的程序使用"));
+  EXPECT_EQ(text_to_utf8(window.messages[1].text), message_text(file, kSaveFailed, "文件正被别的程序使用"));
+}
+#endif
 
 TEST(ToldFailures, AMissingFileIsNoFailure) {
   TempDir dir;
   test_support::MemoryWindow window;
   fill_all(window, "typed");
-  load_records(window, dir.path() / "信息.ini");
+  load_records(window, dir.path() / u8p("信息.ini"));
   EXPECT_TRUE(window.messages.empty());
   EXPECT_EQ(window.edit_text(box(1, 0)), "");
 }
@@ -303,35 +361,64 @@ TEST(ToldFailures, AMissingFileIsNoFailure) {
 TEST(SymbolicLink, TheFileItPointsToIsReplacedAndTheLinkStays) {
   TempDir dir;
   fs::create_directory(dir.path() / "synced");
-  const fs::path link = dir.path() / "信息.ini";
+  const fs::path link = dir.path() / u8p("信息.ini");
   const fs::path target = dir.path() / "synced" / "records.ini";
   write_file(target, kOldFile);
-  fs::create_symlink("synced/records.ini", link);
+  if (!make_symlink(fs::path("synced") / "records.ini", link))
+    GTEST_SKIP() << "no symbolic link can be made here (Wine 8 makes none; Windows only with the "
+                    "privilege to or in developer mode)";
 
   test_support::MemoryWindow window;
   fill_all(window, "v");
   save_records(window, link);
-  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(is_link(link));
   EXPECT_EQ(read_file(target), saved_over_old(window));
   EXPECT_EQ(entries(dir.path() / "synced"), std::vector<std::string>{"records.ini"});
+  EXPECT_TRUE(window.messages.empty());
 
-  // A link to nothing yet: its target is made.
   fs::remove(target);
   save_records(window, link);
-  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(is_link(link));
+#ifdef _WIN32
+  // Windows: where a link to nothing points is not resolved, so the save
+  // is refused and told, and the link stays as it was.
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(window.messages.size(), 1u);
+#else
+  // A link to nothing yet: its target is made.
   EXPECT_TRUE(fs::is_regular_file(target));
   EXPECT_TRUE(window.messages.empty());
+#endif
 }
 
 // --- temporaries of killed saves -------------------------------------------------------
 
+#ifdef _WIN32
+// Makes the file another user's; false when this account may not.
+bool give_to_another_user(const fs::path& p) {
+  PSID system = nullptr;
+  if (!ConvertStringSidToSidW(L"S-1-5-18", &system)) return false;
+  const bool set = SetNamedSecurityInfoW(const_cast<wchar_t*>(p.c_str()), SE_FILE_OBJECT,
+                                         OWNER_SECURITY_INFORMATION, system, nullptr, nullptr,
+                                         nullptr) == ERROR_SUCCESS;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const bool took = set &&
+                    GetNamedSecurityInfoW(p.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                          nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+                    EqualSid(owner, system);
+  LocalFree(descriptor);
+  LocalFree(system);
+  return took;
+}
+#endif
+
 TEST(StaleTemporaries, OnlyOursThatNoSaveHoldsAreRemoved) {
   TempDir dir;
-  const fs::path file = dir.path() / "信息.ini";
+  const fs::path file = dir.path() / u8p("信息.ini");
   const std::string ours = ".信息.ini.lanqilu-save-";
-  const std::vector<std::string> kept = {
+  std::vector<std::string> kept = {
       ours + "Held01",           // a save is writing it now
-      ours + "Nobdy1",           // another user's
       ours + "Short",            // not our pattern
       ours + "Dir001",           // a folder
       ".other.ini.lanqilu-save-Abc123",
@@ -339,22 +426,45 @@ TEST(StaleTemporaries, OnlyOursThatNoSaveHoldsAreRemoved) {
       "notes.txt",
   };
   for (const std::string& name : kept)
-    if (name != ours + "Dir001") write_file(dir.path() / name, "x");
-  fs::create_directory(dir.path() / (ours + "Dir001"));
-  ASSERT_EQ(::chown((dir.path() / (ours + "Nobdy1")).c_str(), 65534, 65534), 0);
-  write_file(dir.path() / (ours + "Stale1"), "left by a killed save");
-  write_file(dir.path() / (ours + "Stale2"), "");
-  const int held = ::open((dir.path() / (ours + "Held01")).c_str(), O_RDONLY | O_CLOEXEC);
+    if (name != ours + "Dir001") write_file(dir.path() / u8p(name), "x");
+  fs::create_directory(dir.path() / u8p(ours + "Dir001"));
+  const fs::path other_users = dir.path() / u8p(ours + "Nobdy1");
+  write_file(other_users, "x");
+#ifdef _WIN32
+  // Only an account that may restore files can give one away.
+  if (give_to_another_user(other_users)) kept.push_back(ours + "Nobdy1");
+  else fs::remove(other_users);
+#else
+  ASSERT_EQ(::chown(other_users.c_str(), 65534, 65534), 0);
+  kept.push_back(ours + "Nobdy1");
+#endif
+  write_file(dir.path() / u8p(ours + "Stale1"), "left by a killed save");
+  write_file(dir.path() / u8p(ours + "Stale2"), "");
+  const fs::path held_path = dir.path() / u8p(ours + "Held01");
+#ifdef _WIN32
+  // A save holds its temporary open until it is in place.
+  const HANDLE held = CreateFileW(held_path.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#else
+  const int held = ::open(held_path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+#endif
 
   test_support::MemoryWindow window;
   save_records(window, file);
+#ifdef _WIN32
+  CloseHandle(held);
+#else
   ::close(held);
+#endif
 
   std::vector<std::string> expected = kept;
   expected.push_back("信息.ini");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(entries(dir.path()), expected);
+  EXPECT_TRUE(window.messages.empty());
 }
 
 }  // namespace

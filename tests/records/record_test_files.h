@@ -1,12 +1,21 @@
 // Helpers of the record file tests: a temporary directory, whole-file reads
-// and writes, the immutable attribute, and running a step as an ordinary user.
+// and writes, names in UTF-8 on either system, the immutable attribute (or on
+// Windows an access control entry that denies changes), symbolic links, and
+// (POSIX) running a step as an ordinary user.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#include <winioctl.h>
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,15 +51,42 @@ inline std::string box(int group, int field) {
   return "编辑框" + std::to_string(group) + "_" + kKeys[field];
 }
 
+// A path from UTF-8 text. A path made from a narrow string is in the ANSI
+// code page on Windows, which may have no Chinese at all.
+inline fs::path u8p(std::string_view utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+inline std::string utf8(const fs::path& p) {
+  const std::u8string u8 = p.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
 class TempDir {
 public:
   TempDir() {
+#ifndef _WIN32
     std::string pattern = (fs::temp_directory_path() / "lanqilu-records-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
+#else
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path dir = fs::temp_directory_path() / ("lanqilu-records-" + std::to_string(random() % 1000000000));
+      std::error_code ec;
+      if (fs::create_directory(dir, ec)) path_ = dir;
+    }
+    if (path_.empty()) std::abort();
+#endif
   }
   ~TempDir() {
     std::error_code ec;
+#ifdef _WIN32
+    // Windows deletes no file that is marked read-only.
+    for (const auto& e : fs::recursive_directory_iterator(path_, ec))
+      SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
     fs::remove_all(path_, ec);
   }
   const fs::path& path() const { return path_; }
@@ -68,13 +105,111 @@ inline void write_file(const fs::path& p, std::string_view bytes) {
   std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The names in dir, in UTF-8, sorted.
 inline std::vector<std::string> entries(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(utf8(e.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
 
+// A symbolic link at link to target (relative to link's folder, or absolute);
+// false when this system or account cannot make one.
+inline bool make_symlink(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+  // Wine 8's CreateSymbolicLinkW returns success and makes nothing; and
+  // Windows lets only privileged accounts, or developer mode, make links.
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    CreateSymbolicLinkW(link.c_str(), target.c_str(), 0);
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+  std::error_code ec;
+  fs::create_symlink(target, link, ec);
+  return !ec;
+#endif
+}
+
+inline bool is_link(const fs::path& p) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesW(p.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+  return fs::is_symlink(p);
+#endif
+}
+
+#ifdef _WIN32
+// Windows' nearest to the immutable attribute: an access control entry that
+// denies everyone, administrators too, writing or deleting a file, or adding
+// or removing entries in a folder. The list is put back when the guard ends.
+// error() is empty when the system enforces it.
+class Immutable {
+public:
+  explicit Immutable(fs::path path) : path_(std::move(path)) {
+    const bool folder = fs::is_directory(path_);
+    PACL old = nullptr;
+    PSID everyone = nullptr;
+    if (GetNamedSecurityInfoW(path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old,
+                              nullptr, &saved_) != ERROR_SUCCESS ||
+        !ConvertStringSidToSidW(L"S-1-1-0", &everyone)) {
+      error_ = "the access control list cannot be read";
+      return;
+    }
+    EXPLICIT_ACCESS_W deny{};
+    deny.grfAccessPermissions = folder ? FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD
+                                       : FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE;
+    deny.grfAccessMode = DENY_ACCESS;
+    deny.grfInheritance = NO_INHERITANCE;
+    BuildTrusteeWithSidW(&deny.Trustee, everyone);
+    PACL denied = nullptr;
+    const bool set = SetEntriesInAclW(1, &deny, old, &denied) == ERROR_SUCCESS &&
+                     SetNamedSecurityInfoW(const_cast<wchar_t*>(path_.c_str()), SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION, nullptr, nullptr, denied,
+                                           nullptr) == ERROR_SUCCESS;
+    LocalFree(denied);
+    LocalFree(everyone);
+    if (!set) {
+      error_ = "the access control list cannot be set";
+      return;
+    }
+    old_dacl_ = old;
+    // Whether it holds: what it denies must fail now.
+    const fs::path probe = folder ? path_ / ".lanqilu-acl-probe" : path_;
+    const HANDLE h = CreateFileW(probe.c_str(), folder ? GENERIC_WRITE : FILE_WRITE_DATA, 0, nullptr,
+                                 folder ? CREATE_NEW : OPEN_EXISTING,
+                                 folder ? FILE_FLAG_DELETE_ON_CLOSE : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      restore();
+      error_ = "this system does not enforce access control lists (Wine does not), so an administrator "
+               "cannot be kept from writing";
+    }
+  }
+  ~Immutable() {
+    if (error_.empty()) restore();
+    LocalFree(saved_);
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  const std::string& error() const { return error_; }
+
+private:
+  void restore() {
+    SetNamedSecurityInfoW(const_cast<wchar_t*>(path_.c_str()), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                          old_dacl_, nullptr);
+  }
+  fs::path path_;
+  PSECURITY_DESCRIPTOR saved_ = nullptr;  // holds old_dacl_
+  PACL old_dacl_ = nullptr;
+  std::string error_;
+};
+
+#define SKIP_UNLESS_IMMUTABLE(guard) \
+  if (!(guard).error().empty()) GTEST_SKIP() << "no change can be denied here: " << (guard).error()
+
+#else
 // The immutable attribute (chattr +i): no change to the file, and no entry
 // made or removed in a folder, even for root, whom permission bits do not
 // stop. Taken off again when the guard ends. error() is empty when it took.
@@ -138,5 +273,6 @@ inline std::string as_ordinary_user(const std::function<std::string()>& step) {
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "child failed";
 }
+#endif  // _WIN32
 
 }  // namespace record_tests
