@@ -49,7 +49,13 @@ with_wineserver() {
   mkdir -p "$prefix"
   # A fresh prefix is made by the first Wine program; the server needs it.
   "$PWD/scripts/wine-run.sh" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
-  WINEPREFIX=$prefix wineserver -p
+  # The server that made it must be gone before a persistent one can start;
+  # without one the tests still run, only slower.
+  WINEPREFIX=$prefix wineserver -w || true
+  WINEPREFIX=$prefix wineserver -p || echo "note: no persistent wineserver; Wine programs start slower" >&2
+  # Wine's own background processes start with the first program and live as
+  # long as the server: started here, they hold no test's output open.
+  "$PWD/scripts/wine-run.sh" "$prefix" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
   local status=0
   "$@" || status=$?
   WINEPREFIX=$prefix wineserver -k 2>/dev/null || true

@@ -208,4 +208,25 @@ TEST(ProfileWrite, BuildingAFileEqualsWritingItKeyByKey) {
   EXPECT_EQ(built, "[s1]\r\na=s1a\r\nb=s1b\r\nc=s1c\r\n[s2]\r\na=s2a\r\nb=s2b\r\nc=s2c\r\n");
 }
 
+TEST(ProfileFileText, MarkedFilesBecomeGbkAndOthersStayAsTheyAre) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xEF\xBB\xBF[\xE7\xBB\x84]\r\n", g("[组]\r\n")},               // UTF-8 mark
+      {std::string("\xFF\xFE[\0\xC4\x7E]\0", 8), g("[组]")},              // UTF-16LE mark
+      {std::string("\xFF\xFE\x42\xD8\xB7\xDF", 6), g("𠮷")},            // a surrogate pair
+      {std::string("\xFF\xFE\x42\xD8" "a\0", 6), g("\xEF\xBF\xBD" "a")},  // half of a pair
+      {std::string("\xFF\xFE" "a\0\0\0b\0c", 9), std::string("a\0b", 3)},  // zero kept, odd byte dropped
+      {std::string("\xEF\xBB\xBF" "a\0\xE7\xBB\x84", 8), "a" + std::string(1, '\0') + g("组")},
+      {g("[组]\r\n"), g("[组]\r\n")},                                       // GBK, no mark
+      {"\xFE\xFF\0a", "\xFE\xFF\0a"},                                      // big-endian: not a mark here
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(profile_file_text(bytes), text) << bytes;
+}
+
+TEST(ProfileRead, ALoneCrEndsALine) {
+  const std::string contents = g("[第一组]\r姓名=张三\r身份证=1\r\n手机号=2");
+  EXPECT_EQ(profile_read(contents, g("第一组"), g("姓名")), g("张三"));
+  EXPECT_EQ(profile_read(contents, g("第一组"), g("身份证")), "1");
+  EXPECT_EQ(profile_read(contents, g("第一组"), g("手机号")), "2");
+}
+
 }  // namespace
