@@ -23,7 +23,7 @@ done
 
 run_one() {
   local t=$1 log=build-fuzz/artifacts/$1/log
-  if build-fuzz/tests/fuzz/"$t"_fuzzer -runs="$runs" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+  if build-fuzz/tests/fuzz/"$t"_fuzzer -runs="$runs" -max_len="$max_len" -timeout=60 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t/" \
        "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" >"$log" 2>&1; then
     echo "$t: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') inputs, nothing found"

@@ -9,6 +9,7 @@ or xclip is missing. Bounded in time; always ends the program and Xvfb."""
 import os
 import subprocess
 import sys
+import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import x11_session as x  # noqa: E402
@@ -40,22 +41,31 @@ def copy_and_paste(exe, deadline):
             out = x.run(env, deadline, "xclip", "-o", "-selection", "clipboard", timeout=5)
             return out.stdout if out.returncode == 0 and out.stdout else None
 
-        # xclip serves the cell until another client takes the clipboard.
+        # xclip serves the cell until another client takes the clipboard, and
+        # says on stderr each time it has served a request.
         cell = (NAME + "\r\n").encode("utf-8")
-        source = subprocess.Popen(["xclip", "-i", "-selection", "clipboard", "-quiet"], env=env,
-                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        source = subprocess.Popen(["xclip", "-i", "-selection", "clipboard", "-verbose"], env=env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        said = []
+        threading.Thread(target=lambda: said.extend(source.stderr), daemon=True).start()
+
+        def served():
+            return sum(1 for line in list(said) if b"Waiting for selection request number" in line) - 1
+
         try:
             source.stdin.write(cell)
             source.stdin.close()
             x.wait_for("the cell on the clipboard", lambda: clipboard() == cell, deadline, timeout=10)
-            # X delivers the click, the keys and the second click in order,
-            # and the program reads the clipboard while handling Ctrl+V.
+            before = served()
             x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
             x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, NAME_BOX), "click", "1")
             x.run(env, deadline, "xdotool", "key", "ctrl+v")
+            # The program has fetched the cell; X delivers the click below
+            # after the keys, so it copies the box with the cell pasted in.
+            x.wait_for("the program to paste the cell", lambda: served() > before, deadline, timeout=15)
             x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, NAME_COPY), "click", "1")
             # The program's copy takes the clipboard from xclip, which then ends.
-            x.wait_for("the copy to take the clipboard", lambda: source.poll() is not None, deadline, timeout=10)
+            x.wait_for("the copy to take the clipboard", lambda: source.poll() is not None, deadline, timeout=15)
         finally:
             x.stop(source)
         got = x.wait_for("the clipboard", clipboard, deadline, timeout=10)

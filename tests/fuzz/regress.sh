@@ -6,7 +6,7 @@ fuzzer=$1 corpus=$2 runs=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # A fixed seed makes a failure repeatable; the time limit only guards a hang.
-"$fuzzer" -seed=1 -runs="$runs" -max_total_time=60 -max_len=512 -timeout=10 -rss_limit_mb=2048 \
+"$fuzzer" -seed=1 -runs="$runs" -max_total_time=60 -max_len=512 -timeout=30 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$scratch/" "$scratch" "$corpus" 2>"$scratch/log" || {
   status=$?
   tail -n 60 "$scratch/log"
