@@ -26,9 +26,7 @@ bool matches_at(const Text& t, int pos, const Text& search, bool fold_case) {
 void check_found(int pos, const Text& t, const Text& search, bool fold_case) {
   if (pos == -1) return;
   FUZZ_CHECK(pos >= 1 && static_cast<std::size_t>(pos) <= std::max<std::size_t>(t.size(), 1));
-  // A lone lead byte at the end is dropped, so only a text that does not end
-  // in a lead byte must come back whole.
-  if (!search.empty() && (t.empty() || static_cast<unsigned char>(t.back()) < 0x80)) FUZZ_CHECK(matches_at(t, pos, search, fold_case));
+  if (!search.empty()) FUZZ_CHECK(matches_at(t, pos, search, fold_case));
 }
 
 }  // namespace
@@ -66,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Replacing a text by itself changes nothing.
   // A lone lead byte at the end is dropped, so only a text that does not end
   // in a lead byte must come back whole.
-  if (!search.empty() && (t.empty() || static_cast<unsigned char>(t.back()) < 0x80)) FUZZ_CHECK(text_replace(t, search, search, true) == t);
+  if (!search.empty() && (t.empty() || static_cast<unsigned char>(t.back()) < 0x80))
+    FUZZ_CHECK(text_replace(t, search, search, true) == t);
   (void)text_replace(t, search, other, fold_case);
   return 0;
 }
