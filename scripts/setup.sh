@@ -10,6 +10,7 @@ LANQILU_PACKAGES=(
   fonts-wqy-microhei
   g++-mingw-w64-x86-64-posix googletest wine wine64
   dpkg-dev file desktop-file-utils appstream lintian
+  clang-16 libfuzzer-16-dev libclang-rt-16-dev
 )
 
 ensure_packages() {
@@ -69,4 +70,13 @@ build_tree() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   fi
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# The fuzz targets' own tree: clang with libFuzzer and the sanitizers.
+build_fuzz_tree() {
+  if [ ! -f build-fuzz/build.ninja ]; then
+    CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DLANQILU_FUZZ=ON >/dev/null
+  fi
+  cmake --build build-fuzz -j "$(nproc)"
 }

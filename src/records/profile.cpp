@@ -122,6 +122,13 @@ Text value_of(std::string_view raw, std::size_t buffer_size) {
   return Text(v.substr(0, std::min(v.size(), room)));
 }
 
+// The file may end without a line end, or in a lone CR that the last line's
+// reading drops; a CR LF after that CR would make it part of the value.
+void end_last_line(std::string& out) {
+  if (out.empty() || out.back() == '\n') return;
+  out += out.back() == '\r' ? "\n" : "\r\n";
+}
+
 }  // namespace
 
 std::vector<std::optional<Text>> profile_read_all(std::string_view contents,
@@ -229,15 +236,13 @@ std::string profile_write(std::string_view contents, const Text& section, const 
   out.reserve(contents.size() + section.size() + key.size() + value.size() + 16);
   if (found_section) {
     out += contents.substr(0, insert_after.next);
-    // The section's last line may end the file without a line end.
-    const char last = contents[insert_after.next - 1];
-    if (last != '\n' && last != '\r') out += "\r\n";
+    end_last_line(out);
     profile_append_key(out, key, value);
     out += contents.substr(insert_after.next);
     return out;
   }
   out += contents;
-  if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
+  end_last_line(out);
   profile_append_section(out, section);
   profile_append_key(out, key, value);
   return out;

@@ -47,7 +47,8 @@ Text text_mid(const Text& t, int start, int n) {
 int text_find(const Text& t, const Text& search, std::optional<int> start, bool case_insensitive) {
   const std::size_t len = t.size();
   std::size_t s0 = 0;
-  if (start && *start - 1 > 0) s0 = static_cast<std::size_t>(*start - 1);
+  // Widened: start - 1 overflows int for the smallest start.
+  if (start) s0 = static_cast<std::size_t>(std::max(static_cast<long long>(*start) - 1, 0LL));
   const bool region_empty = s0 >= len;
   if (search.empty()) return region_empty ? -1 : 1;
   const std::size_t m = search.size();

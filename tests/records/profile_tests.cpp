@@ -85,15 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"no case folding inside a GBK character", g("[乤]\r\nk=v\r\n"), "丄", "k",
                  std::nullopt}));
 
-TEST(ProfileRead, ManyKeysInOnePassGiveWhatSingleReadsGive) {
+TEST(ProfileRead, ManyKeysInOnePass) {
+  // The same key asked twice, in two spellings, gets its answer both times.
   const std::vector<ProfileQuery> queries = {
       {g("第一组"), g("姓名")}, {g("第二组"), g("姓名")}, {g("第一组"), g("手机号")},
       {g("第三组"), g("姓名")}, {g("配置"), g("记住配置")}, {g("第一组"), g("身份证")},
-      {g("第二组"), g("身份证")}};
-  const auto answers = profile_read_all(kWindowsFile, queries);
-  ASSERT_EQ(answers.size(), queries.size());
-  for (std::size_t i = 0; i < queries.size(); ++i)
-    EXPECT_EQ(answers[i], profile_read(kWindowsFile, queries[i].section, queries[i].key)) << i;
+      {g("第二组"), g("身份证")}, {g(" 第一组 "), g("姓名 ")}};
+  const std::vector<std::optional<Text>> expected = {
+      g("张三"), g("  李四 "), g(""), std::nullopt, g("假"), g("110101199001011234"), std::nullopt, g("张三")};
+  EXPECT_EQ(profile_read_all(kWindowsFile, queries), expected);
 }
 
 TEST(ProfileRead, CutsValuesToTheBufferLessOne) {
@@ -158,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"section with no line end at the end", "[a]\r\nx=1", "a", "k", "[a]\r\nx=1\r\nk=新\r\n"},
         WriteCase{"file with no line end at the end", "[a]\r\nx=1", "b", "k",
                   "[a]\r\nx=1\r\n[b]\r\nk=新\r\n"},
-        WriteCase{"header only", "[a]", "a", "k", "[a]\r\nk=新\r\n"}));
+        WriteCase{"header only", "[a]", "a", "k", "[a]\r\nk=新\r\n"},
+        // The last value must stay "1", not become "1\r".
+        WriteCase{"section ending in a lone CR", "[a]\r\nx=1\r", "a", "k", "[a]\r\nx=1\r\nk=新\r\n"},
+        WriteCase{"file ending in a lone CR", "[a]\r\nx=1\r", "b", "k", "[a]\r\nx=1\r\n[b]\r\nk=新\r\n"}));
 
 TEST(ProfileWrite, AValueWithLineBreaksCannotMakeALineOfItsOwn) {
   const Text crafted[] = {

@@ -4,6 +4,7 @@ of a developer's build is read or written), and xdotool look-ups. Everything is
 bounded by a deadline, and stop() ends what was started."""
 import contextlib
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -41,24 +42,126 @@ def wait_for(what, probe, deadline, timeout=30):
     raise AssertionError("timed out waiting for " + what)
 
 
-def start_xvfb(deadline):
-    """Xvfb on a display number it picks itself; returns (process, ':N')."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
+class XStartError(AssertionError):
+    """Xvfb could not give a display; the message ends with Xvfb's output."""
+
+
+class XServer:
+    """An Xvfb of our own: its process, the display it serves (":N") and its
+    output, kept in a temporary file so that a failure can show it."""
+
+    def __init__(self, process, log):
+        self.process = process
+        self.log = log
+        self.display = None
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def output(self):
+        try:
+            self.log.flush()
+            self.log.seek(0)
+            text = self.log.read().decode(errors="replace").strip()
+        except (OSError, ValueError):
+            return "(Xvfb's output could not be read)"
+        return text or "(Xvfb printed nothing)"
+
+    def describe(self):
+        state = "running" if self.alive() else "exited with %s" % self.process.returncode
+        return "Xvfb %s (%s); its output:\n%s" % (self.display or "without a display", state, self.output())
+
+    def stop(self):
+        stop(self.process)
+        self.log.close()
+
+
+def _read_display_number(read_end, server, deadline, timeout):
+    """What Xvfb writes to -displayfd, up to its newline; None when it exits
+    or the time is up before that."""
+    end = min(time.monotonic() + timeout, deadline.end)
     number = b""
-    while not number.endswith(b"\n") and not deadline.passed():
+    while not number.endswith(b"\n") and time.monotonic() < end:
+        ready, _, _ = select.select([read_end], [], [], 0.1)
+        if not ready:
+            if not server.alive():
+                break
+            continue
         chunk = os.read(read_end, 16)
         if not chunk:
             break
         number += chunk
-    os.close(read_end)
-    if not number.strip():
-        xvfb.kill()
-        raise AssertionError("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
+    number = number.strip()
+    return number.decode() if number.isdigit() else None
+
+
+def accepts_connection(display, deadline):
+    """Whether a client can open the display: a whole X handshake, which also
+    finds the server when only its abstract socket exists (no file under
+    /tmp/.X11-unix)."""
+    try:
+        probe = run(display_env(display), deadline, "xdotool", "getdisplaygeometry", timeout=5)
+    except subprocess.TimeoutExpired:
+        return False
+    return probe.returncode == 0
+
+
+def start_xvfb(deadline, timeout=30):
+    """Starts one Xvfb on a display number it picks itself and waits until the
+    display accepts a connection; returns the XServer, or raises XStartError
+    with Xvfb's output."""
+    log = tempfile.TemporaryFile(prefix="lanqilu-xvfb-")
+    read_end, write_end = os.pipe()
+    try:
+        process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    except OSError:
+        os.close(read_end)
+        log.close()
+        raise
+    finally:
+        os.close(write_end)
+    server = XServer(process, log)
+    try:
+        number = _read_display_number(read_end, server, deadline, timeout)
+    finally:
+        os.close(read_end)
+    try:
+        if number is None:
+            raise XStartError("Xvfb reported no display. " + server.describe())
+        server.display = ":" + number
+        end = min(time.monotonic() + timeout, deadline.end)
+        while not accepts_connection(server.display, deadline):
+            if not server.alive():
+                raise XStartError("Xvfb ended before its display took a connection. " + server.describe())
+            if time.monotonic() >= end:
+                raise XStartError("display %s took no connection. %s" % (server.display, server.describe()))
+            time.sleep(0.1)
+    except BaseException:
+        server.stop()
+        raise
+    return server
+
+
+@contextlib.contextmanager
+def live_display(deadline):
+    """Yields an XServer whose display accepts connections, for any program
+    run on it (the Qt build, or a Windows build under Wine). An Xvfb that dies
+    or never takes a connection is replaced once. When the body fails, Xvfb's
+    output is printed with the failure; afterwards Xvfb is ended."""
+    try:
+        server = start_xvfb(deadline)
+    except XStartError as first:
+        print("first Xvfb failed, starting another:", first)
+        server = start_xvfb(deadline)
+    try:
+        yield server
+    except BaseException:
+        print(server.describe())
+        raise
+    finally:
+        server.stop()
 
 
 def display_env(display):
@@ -86,10 +189,15 @@ def visible_window(env, deadline, pid, title):
     return None
 
 
-def answer_greeting(env, deadline, pid):
+def answer_greeting(env, deadline, pid, process=None):
     """Waits for the greeting box, answers it with Return, and returns the id
-    of the main window that follows it."""
-    greeting = wait_for("the greeting", lambda: visible_window(env, deadline, pid, "信息："), deadline)
+    of the main window that follows it. Given the program's process, stops
+    waiting as soon as the program has ended."""
+    def greeting_shown():
+        if process is not None and process.poll() is not None:
+            raise AssertionError("the program exited with %d before its greeting" % process.returncode)
+        return visible_window(env, deadline, pid, "信息：")
+    greeting = wait_for("the greeting", greeting_shown, deadline)
     assert visible_window(env, deadline, pid, "岚栖录") is None, "main window shown before the greeting"
     run(env, deadline, "xdotool", "windowfocus", "--sync", greeting, "key", "Return")
     return wait_for("the main window", lambda: visible_window(env, deadline, pid, "岚栖录"), deadline)
@@ -113,21 +221,35 @@ class Session:
 
 @contextlib.contextmanager
 def program_session(exe, deadline):
-    """Starts Xvfb and the program, answers the greeting, and yields a Session;
-    afterwards ends the program and Xvfb and removes the directory."""
-    session = Session()
-    xvfb = None
-    try:
-        xvfb, display = start_xvfb(deadline)
-        session.env = display_env(display)
-        session.program, session.directory = start_program(exe, session.env)
-        session.window = answer_greeting(session.env, deadline, session.program.pid)
-        yield session
-    finally:
-        stop(session.program)
-        stop(xvfb)
-        if session.directory:
-            shutil.rmtree(session.directory, ignore_errors=True)
+    """Starts Xvfb (see live_display) and the program, answers the greeting,
+    and yields a Session; afterwards ends the program and Xvfb and removes the
+    directory. When Xvfb dies before the greeting is answered, both start once
+    more on a new display."""
+    for attempt in (1, 2):
+        with live_display(deadline) as server:
+            session = Session()
+            try:
+                session.env = display_env(server.display)
+                session.program, session.directory = start_program(exe, session.env)
+                session.window = answer_greeting(session.env, deadline, session.program.pid, session.program)
+            except AssertionError:
+                end_program(session)
+                if attempt == 1 and not server.alive():
+                    print("Xvfb died before the greeting; starting again.", server.describe())
+                    continue
+                raise
+            try:
+                yield session
+            finally:
+                end_program(session)
+            return
+
+
+def end_program(session):
+    stop(session.program)
+    if session.directory:
+        shutil.rmtree(session.directory, ignore_errors=True)
+        session.directory = None
 
 
 def report(test):

@@ -4,42 +4,36 @@
 
 namespace {
 
+// Both texts are changed: the old one becomes the merged text, the new one
+// its trimmed form (a final ";" gains a blank).
 TEST(MergeCookies, NewerPairsWinAndDeletedPairsGo) {
   const struct {
     const char* old_text;
     const char* new_text;
     const char* merged;
+    const char* new_after;
   } cases[] = {
-      {"a=1; b=2; c=3;", "b=5; c=deleted; d=4", "b=5; d=4; a=1"},
-      {"a=1", "a=deleted", ""},
-      {"a=deleted", "b=1", "b=1"},
-      {"", "x=1", "x=1"},
-      {"x=1", "", "x=1"},
-      {"", "", ""},
-      {"a=1; a=2", "b=1", "b=1; a=1"},
-      {"a=1", "a=1; a=2", "a=1; a=2"},
-      {"sid=1; sid=1", "", "sid=1"},
-      {"a=1;b=2", "b=3", "b=3; a=1;b=2"},
-      {" a = 1 ; b=2", "a=7", "a=7; b=2"},
-      {"a=1; b=2; ", "c=3; ", "c=3; a=1; b=2"},
+      {"a=1; b=2; c=3;", "b=5; c=deleted; d=4", "b=5; d=4; a=1", "b=5; c=deleted; d=4"},
+      {"a=1", "a=deleted", "", "a=deleted"},
+      {"a=deleted", "b=1", "b=1", "b=1"},
+      {"", "x=1", "x=1", "x=1"},
+      {"x=1", "", "x=1", ""},
+      {"", "", "", ""},
+      {"", " x=1;", "x=1", "x=1; "},
+      {"a=1; a=2", "b=1", "b=1; a=1", "b=1"},
+      {"a=1", "a=1; a=2", "a=1; a=2", "a=1; a=2"},
+      {"sid=1; sid=1", "", "sid=1", ""},
+      {"a=1;b=2", "b=3", "b=3; a=1;b=2", "b=3"},
+      {" a = 1 ; b=2", "a=7", "a=7; b=2", "a=7"},
+      {"a=1; b=2; ", "c=3; ", "c=3; a=1; b=2", "c=3; "},
   };
   for (const auto& c : cases) {
     Text old_text = c.old_text;
     Text new_text = c.new_text;
     EXPECT_EQ(merge_cookies(old_text, new_text), c.merged) << c.old_text << " + " << c.new_text;
     EXPECT_EQ(old_text, c.merged);
+    EXPECT_EQ(new_text, c.new_after) << c.new_text;
   }
-}
-
-TEST(MergeCookies, NewTextIsLeftTrimmed) {
-  Text old_text = "a=1; b=2; c=3;";
-  Text new_text = "b=5; c=deleted; d=4";
-  merge_cookies(old_text, new_text);
-  EXPECT_EQ(new_text, "b=5; c=deleted; d=4");
-  Text other = " x=1;";
-  Text none;
-  merge_cookies(none, other);
-  EXPECT_EQ(other, "x=1; ");
 }
 
 TEST(CookieHelpers, NamesMembersAndDistinct) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "text/text.h"
 
 namespace {
@@ -35,6 +37,8 @@ TEST(TextFind, FirstMatchOnCharacterStarts) {
       {"a:b:c", ":", 6, false, -1},
       {"a:b:c", ":", 0, false, 2},
       {"a:b:c", ":", -5, false, 2},
+      {"a:b:c", ":", INT_MIN, false, 2},
+      {"a:b:c", ":", INT_MAX, false, -1},
       {"Set-Cookie: x", "set-cookie", kNoStart, true, 1},
       {"Set-Cookie: x", "set-cookie", kNoStart, false, -1},
       {"\x81\x41\x41", "A", kNoStart, false, 3},  // 81 41 is one character
@@ -60,6 +64,8 @@ TEST(TextFind, LastMatchThatEndsBeforeStart) {
       {"abab", "ab", 5, false, 3},
       {"abab", "ab", 1, false, -1},
       {"abab", "ab", 99, false, 3},
+      {"abab", "ab", INT_MIN, false, -1},
+      {"abab", "ab", INT_MAX, false, 3},
       {"ABab", "ab", kNoStart, true, 3},
       {"ABab", "AB", kNoStart, false, 1},
       {"abc", "", kNoStart, false, 1},

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "recording_object.h"
-#include "text/cookies.h"
 #include "web/response_cookies.h"
 #include "web/web_request.h"
 
@@ -54,11 +53,9 @@ TEST(ResponseCookieMerge, MergesIntoGivenCookiesUnlessTurnedOff) {
   EXPECT_EQ(run_with_headers(set, nullptr, true).response_cookies, "a=9; c=3");
 
   // A failed exchange collects nothing; the given cookies are merged with nothing.
-  Text expected = " b=2;", nothing;
-  merge_cookies(expected, nothing);
   cookies = " b=2;";
-  EXPECT_EQ(run_with_headers("", &cookies, std::nullopt).response_cookies, expected);
-  EXPECT_EQ(cookies, expected);
+  EXPECT_EQ(run_with_headers("", &cookies, std::nullopt).response_cookies, "b=2");
+  EXPECT_EQ(cookies, "b=2");
 }
 
 }  // namespace
