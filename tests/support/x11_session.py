@@ -106,7 +106,7 @@ def accepts_connection(display, deadline):
     return probe.returncode == 0
 
 
-def start_xvfb(deadline, timeout=30):
+def start_xvfb(deadline, timeout=30, screen="1024x768x24"):
     """Starts one Xvfb on a display number it picks itself and waits until the
     display accepts a connection; returns the XServer, or raises XStartError
     with Xvfb's output."""
@@ -114,7 +114,7 @@ def start_xvfb(deadline, timeout=30):
     read_end, write_end = os.pipe()
     try:
         process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     except OSError:
         os.close(read_end)
@@ -145,16 +145,16 @@ def start_xvfb(deadline, timeout=30):
 
 
 @contextlib.contextmanager
-def live_display(deadline):
+def live_display(deadline, screen="1024x768x24"):
     """Yields an XServer whose display accepts connections, for any program
     run on it (the Qt build, or a Windows build under Wine). An Xvfb that dies
     or never takes a connection is replaced once. When the body fails, Xvfb's
     output is printed with the failure; afterwards Xvfb is ended."""
     try:
-        server = start_xvfb(deadline)
+        server = start_xvfb(deadline, screen=screen)
     except XStartError as first:
         print("first Xvfb failed, starting another:", first)
-        server = start_xvfb(deadline)
+        server = start_xvfb(deadline, screen=screen)
     try:
         yield server
     except BaseException:

@@ -11,5 +11,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 1;
   }
   window.start();
-  return Win32MainWindow::run_message_loop(window.handle());
+  const int code = Win32MainWindow::run_message_loop(window.handle());
+  // The window is gone and nothing is left to save. A clock query that still
+  // waits on a silent page is abandoned with the process rather than waited
+  // for: closing ends the program at once.
+  ExitProcess(static_cast<UINT>(code));
 }
