@@ -217,7 +217,7 @@ struct LoopbackServer::State {
     if (options.reset_after_bytes > 0) {
       write_counted(c, response.substr(0, options.reset_after_bytes));
       const linger abort_on_close{1, 0};  // close() sends a reset
-      setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+      setsockopt(c.fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort_on_close), sizeof abort_on_close);
       return false;
     }
     if (options.padding_head_bytes > 0) {
