@@ -340,8 +340,8 @@ TEST_F(Win32WindowTest, AtOneAndAHalfTimesTheDpiEverythingScalesAndNoCaptionIsCu
   EXPECT_EQ(edit.right - edit.left, 195);
   RECT client;
   GetClientRect(main(), &client);
-  EXPECT_EQ(client.right, main_window_layout().client_width * 3 / 2);
-  EXPECT_EQ(client.bottom, main_window_layout().client_height * 3 / 2);
+  EXPECT_EQ(client.right, MulDiv(main_window_layout().client_width, 144, 96));
+  EXPECT_EQ(client.bottom, MulDiv(main_window_layout().client_height, 144, 96));
   for (const ControlDef& c : main_window_layout().controls) {
     if ((c.kind != ControlKind::label && c.kind != ControlKind::transparent_label && c.kind != ControlKind::button) ||
         c.caption.find('\n') != std::string::npos)

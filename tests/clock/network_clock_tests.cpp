@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,8 @@ TEST(NetworkClock, ServerAnswerGivesTheStatusText) {
     std::string answer;  // empty: nothing listens, the connection is refused
     LoopbackServerOptions options;
     std::string status;
+    // Why the case cannot run under Wine, where it must differ.
+    const char* wine_difference = nullptr;
   };
   const std::string date_line = "Date: Tue, 05 Mar 2024 01:07:00 GMT";
   const std::string that_time = kPrefix + "2024年3月5日9时7分";
@@ -74,14 +77,21 @@ TEST(NetworkClock, ServerAnswerGivesTheStatusText) {
       // Hostile pages: the query fails silently and shows the zero time.
       // A line every 200 ms never stalls for 1 s, but the query still ends.
       {"a trickle of short lines", head({date_line, "X:1", "X:1", "X:1"}).insert(17, trickled_lines),
-       {.trickle = 200ms, .trickle_bytes = 5}, kZeroTime},
-      {"a 100 MB head", head({date_line}), {.padding_head_bytes = 100u << 20}, kZeroTime},
+       {.trickle = 200ms, .trickle_bytes = 5}, kZeroTime,
+       "closing a WinHTTP request handle does not cancel a blocked call under Wine, so the total limit "
+       "holds only on Windows"},
+      {"a 100 MB head", head({date_line}), {.padding_head_bytes = 100u << 20}, kZeroTime,
+       "Wine's WinHTTP reads a response head of any size; Windows caps it at 64 KiB"},
       {"a reset in the middle of the head", head({date_line, "Server: x"}), {.reset_after_bytes = 30}, kZeroTime},
       {"a 1 MB Date header", head({"Date: " + std::string(1000000, '7')}), {}, kZeroTime},
       {"bytes valid in no code page", head({"Date: \xFF\xFE\x80 05 Mar \xC0\xAF 2024 01:07:00 GMT\x81"}), {},
        kZeroTime},
   };
   for (const Case& c : cases) {
+    if (c.wine_difference != nullptr && test_support::running_under_wine()) {
+      std::cout << "Wine difference, not run: " << c.what << ": " << c.wine_difference << "\n";
+      continue;
+    }
     std::optional<LoopbackServer> server;
     if (c.answer.empty()) {
       g_time_page_url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
@@ -150,6 +160,9 @@ TEST(NetworkClock, TicksWhileAQueryRunsStartNone) {
 }
 
 TEST(NetworkClock, DestroyedDuringAHungQueryEndsAtOnceAndPostsNothing) {
+  if (test_support::running_under_wine())
+    GTEST_SKIP() << "Wine difference: closing a WinHTTP request handle does not cancel a blocked call under "
+                    "Wine; the Windows program does not wait for the query when it closes";
   LoopbackServer server(head({}), {.answer = false});
   g_time_page_url = server.url("/");
   MemoryWindow w;
