@@ -36,7 +36,8 @@ def main():
 def without_socket_file_under_a_panel(exe, deadline):
     xvfb = keeper = program = directory = None
     try:
-        xvfb, display = x.start_xvfb(deadline)
+        xvfb = x.start_xvfb(deadline)
+        display = xvfb.display
         env = x.display_env(display)
         # A client that stays: the server resets when its last client leaves,
         # forgetting the work area, and does not come back well without its

@@ -82,7 +82,8 @@ def save_and_load(exe, deadline):
         with open(record_file, "wb") as f:
             f.write(gbk(BESIDE))
 
-        xvfb, display = x.start_xvfb(deadline)
+        xvfb = x.start_xvfb(deadline)
+        display = xvfb.display
         env = x.display_env(display)
         # The program folder can be written, so the data folder is not used;
         # should it be, it is not the developer's own.

@@ -204,6 +204,9 @@ def answer_greeting(env, deadline, pid, process=None):
 
 
 def stop(process):
+    if isinstance(process, XServer):
+        process.stop()
+        return
     if process is not None and process.poll() is None:
         process.terminate()
         try:
