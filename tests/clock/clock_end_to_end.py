@@ -12,7 +12,6 @@ Usage: clock_end_to_end.py PATH_TO_lanqilu_e2e [SECONDS_TO_CLOSE, default 1.5].
 Exits 77 (skipped) when
 Xvfb, xdotool or xclip is missing. Bounded in time; always ends the program,
 the servers and Xvfb."""
-import http.server
 import os
 import socket
 import statistics
@@ -21,36 +20,10 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import time_page  # noqa: E402
 import x11_session as x  # noqa: E402
 
 SERVER_DATE = "Tue, 05 Mar 2024 01:07:00 GMT"
-
-
-class TimePage(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"  # keep-alive, as a real web server
-    lock = threading.Lock()
-    connections = 0
-    requests = []  # (time, method, headers)
-
-    def setup(self):
-        super().setup()
-        with TimePage.lock:
-            TimePage.connections += 1
-
-    def date_time_string(self, timestamp=None):
-        return SERVER_DATE
-
-    def do_HEAD(self):
-        with TimePage.lock:
-            TimePage.requests.append((time.monotonic(), self.command, dict(self.headers)))
-        self.send_response(200)
-        self.send_header("Content-Length", "0")
-        self.end_headers()
-
-    do_GET = do_HEAD
-
-    def log_message(self, *args):
-        pass
 
 
 class SilentPage:
@@ -109,23 +82,21 @@ def main():
 
 
 def watch_ticks(exe, deadline):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), TimePage)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    os.environ["LANQILU_E2E_TIME_PAGE_URL"] = "http://127.0.0.1:%d/" % server.server_address[1]
+    server = time_page.serve(SERVER_DATE)
+    os.environ.update(time_page.program_env(server))
     try:
         with x.program_session(exe, deadline):
             answered = time.monotonic()
             time.sleep(6)
-            with TimePage.lock:
-                ticks = [r for r in TimePage.requests if r[0] >= answered]
-                connections = TimePage.connections
+            with server.lock:
+                ticks = [r for r in server.requests if r[0] >= answered]
+                connections = server.connections
+                all_requests = len(server.requests)
     finally:
-        server.shutdown()
-        server.server_close()
+        server.stop()
     assert len(ticks) >= 4, "only %d requests in 6 s" % len(ticks)
     assert all(method == "HEAD" for _, method, _ in ticks), "not every request was HEAD"
-    assert connections == 1, "%d connections for %d requests" % (connections, len(TimePage.requests))
+    assert connections == 1, "%d connections for %d requests" % (connections, all_requests)
     gaps = [b[0] - a[0] for a, b in zip(ticks, ticks[1:])]
     median = statistics.median(gaps)
     assert 0.7 <= median <= 1.3, "median gap %.3f s" % median
