@@ -2,7 +2,8 @@
 // each answer handled before the next tick (no 900 ms wait), then 10,000 more
 // against a page that closes every connection after its answer and drops
 // every third connection unanswered. After a warm-up, resident memory must
-// stay within 1 MiB and the open descriptors must stay exactly the same.
+// stay within 1 MiB and the open descriptors the same (a socket being let go
+// at the moment of looking aside).
 // The page runs in a child process, so that only the clock's own process is
 // measured. Exits 1 when either figure drifts; prints the figures.
 #include <sys/wait.h>
@@ -34,15 +35,27 @@ long resident_bytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-// Each open descriptor and what it refers to; sockets only by kind, since a
-// new connection is a new socket in the same place.
-std::map<int, std::string> descriptors() {
-  std::map<int, std::string> out;
+// The open descriptors: every one that is not a socket, by number and what it
+// refers to, and how many sockets there are. A connection that the page has
+// just closed may or may not have been let go at the moment of looking, so
+// the sockets may differ by that one; anything more is a leak.
+struct Descriptors {
+  std::map<int, std::string> files;
+  int sockets = 0;
+  std::size_t size() const { return files.size() + static_cast<std::size_t>(sockets); }
+  bool same_as(const Descriptors& start) const { return files == start.files && sockets <= start.sockets + 1; }
+};
+
+Descriptors descriptors() {
+  Descriptors out;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code ignored;
-    std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
-    if (target.rfind("socket:", 0) == 0) target = "socket";
-    out[std::stoi(entry.path().filename().string())] = target;
+    const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+    if (target.rfind("/proc/", 0) == 0 && target.ends_with("/fd")) continue;  // this listing's own
+    if (target.rfind("socket:", 0) == 0)
+      ++out.sockets;
+    else
+      out.files[std::stoi(entry.path().filename().string())] = target;
   }
   return out;
 }
@@ -94,7 +107,7 @@ bool soak(const char* what, const std::string& answer, int drop_every) {
     test_support::MemoryWindow window;
     NetworkClock clock;
     long rss_start = 0, rss_most = 0;
-    std::map<int, std::string> fds_start;
+    Descriptors fds_start;
     int zero_times = 0, changed_at = -1;
     const Text zero_time = clock_status_text(make_datetime(100, 1, 1, 8, 0, 0));
     for (int i = 1; i <= kTicks; ++i) {
@@ -110,11 +123,11 @@ bool soak(const char* what, const std::string& answer, int drop_every) {
         fds_start = descriptors();
       } else if (i > kWarmUp && i % 500 == 0) {
         rss_most = std::max(rss_most, resident_bytes());
-        if (changed_at < 0 && descriptors() != fds_start) changed_at = i;
+        if (changed_at < 0 && !descriptors().same_as(fds_start)) changed_at = i;
       }
     }
     const long rss_end = resident_bytes();
-    const bool fds_same = changed_at < 0 && descriptors() == fds_start;
+    const bool fds_same = changed_at < 0 && descriptors().same_as(fds_start);
     std::printf("%s: %d ticks, %d zero times; resident after warm-up %.2f MiB, at the end %.2f MiB, "
                 "most %.2f MiB (growth %+ld KiB); %zu descriptors, %s\n",
                 what, kTicks, zero_times, rss_start / 1048576.0, rss_end / 1048576.0, rss_most / 1048576.0,
