@@ -37,6 +37,7 @@ public:
   Bytes response_body() override { return {}; }
   Text all_response_headers() override { return {}; }
   int status() override { return 0; }
+  void abort() override {}
 
 private:
   static bool breaks_line(const Text& t) { return t.find_first_of(std::string("\r\n\0", 3)) != Text::npos; }
