@@ -27,9 +27,32 @@ private:
   iconv_t cd_;
 };
 
+// Bytes of the well-formed UTF-8 character at the start of s; 0 when none
+// starts there.
+std::size_t utf8_length(const char* s, std::size_t left) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const auto in = [](unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; };
+  if (left == 0) return 0;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+  const unsigned char c = b(0);
+  if (c < 0x80) return 1;
+  if (in(c, 0xC2, 0xDF)) n = 2;
+  else if (in(c, 0xE0, 0xEF)) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (in(c, 0xF0, 0xF4)) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+  else return 0;
+  if (left < n || !in(b(1), lo, hi)) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if (!in(b(i), 0x80, 0xBF)) return 0;
+  return n;
+}
+
 // Converts in with iconv from one encoding to another. An input byte that
 // cannot be converted is replaced and skipped, so the loop always advances.
-std::string convert(const Converter& converter, std::string_view in, const char* replacement) {
+// From UTF-8, a well-formed character the target has no code for is skipped
+// whole, so it gives one replacement rather than one per byte.
+std::string convert(const Converter& converter, std::string_view in, const char* replacement,
+                    bool from_utf8) {
   std::string out;
   if (!converter.ok()) return out;
   iconv_t cd = converter.get();
@@ -43,16 +66,18 @@ std::string convert(const Converter& converter, std::string_view in, const char*
     std::size_t dst_left = sizeof buffer;
     const std::size_t r = src_left == 0 ? iconv(cd, nullptr, nullptr, &dst, &dst_left)
                                         : iconv(cd, &src, &src_left, &dst, &dst_left);
+    const int err = errno;  // before anything else can change it
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
     if (r != static_cast<std::size_t>(-1)) {
       if (src_left == 0) break;
       continue;
     }
-    if (errno == E2BIG) continue;
-    // EILSEQ (invalid) or EINVAL (cut short at the end): replace one byte.
+    if (err == E2BIG) continue;
+    // EILSEQ (invalid or without a code) or EINVAL (cut short at the end).
     out += replacement;
-    ++src;
-    --src_left;
+    const std::size_t skip = from_utf8 && err == EILSEQ ? utf8_length(src, src_left) : 0;
+    src += skip > 0 ? skip : 1;
+    src_left -= skip > 0 ? skip : 1;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset the shift state
   }
   return out;
@@ -71,7 +96,7 @@ bool is_ascii(std::string_view s) {
 std::string text_to_utf8(const Text& t) {
   if (is_ascii(t)) return t;
   thread_local const Converter to_utf8("UTF-8", "GB18030");
-  return convert(to_utf8, t, kReplacementUtf8);
+  return convert(to_utf8, t, kReplacementUtf8, false);
 }
 
 Text utf8_to_text(std::string_view utf8) {
@@ -79,5 +104,5 @@ Text utf8_to_text(std::string_view utf8) {
   if (zero != std::string_view::npos) utf8 = utf8.substr(0, zero);
   if (is_ascii(utf8)) return Text(utf8);
   thread_local const Converter from_utf8("GB18030", "UTF-8");
-  return convert(from_utf8, utf8, kReplacementGb18030);
+  return convert(from_utf8, utf8, kReplacementGb18030, true);
 }

@@ -8,7 +8,7 @@ namespace {
 
 // The 24 private-use characters that GB18030-2005 gave to codes which later
 // went to standard characters: the C library's GB18030 has no code for them,
-// so they come back as U+FFFD. No record holds them; they are left out here.
+// so each comes back as one U+FFFD.
 bool without_code(std::uint32_t cp) {
   static const std::uint32_t kCodes[] = {0xE78D, 0xE78E, 0xE78F, 0xE790, 0xE791, 0xE792, 0xE793, 0xE794,
                                          0xE795, 0xE796, 0xE816, 0xE817, 0xE818, 0xE81E, 0xE826, 0xE82B,
@@ -19,14 +19,19 @@ bool without_code(std::uint32_t cp) {
 }
 
 // Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
-// Sets *uncoded when a character of the list above is met.
-bool valid_utf8(std::string_view s, bool* uncoded = nullptr) {
+// When expected is given, it gets s with each character of the list above
+// replaced by U+FFFD.
+bool valid_utf8(std::string_view s, std::string* expected = nullptr) {
   std::size_t i = 0;
   while (i < s.size()) {
     const unsigned char c = s[i];
     std::size_t n;
     std::uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
+    if (c < 0x80) {
+      if (expected != nullptr) *expected += static_cast<char>(c);
+      ++i;
+      continue;
+    }
     if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
     else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
     else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
@@ -40,7 +45,7 @@ bool valid_utf8(std::string_view s, bool* uncoded = nullptr) {
     if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
         (cp >= 0xD800 && cp <= 0xDFFF))
       return false;
-    if (uncoded != nullptr && without_code(cp)) *uncoded = true;
+    if (expected != nullptr) *expected += without_code(cp) ? std::string_view("\xEF\xBF\xBD") : s.substr(i, n + 1);
     i += n + 1;
   }
   return true;
@@ -54,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(text.find('\0') == Text::npos);
   const std::string back = text_to_utf8(text);
   FUZZ_CHECK(valid_utf8(back));
-  bool uncoded = false;
-  if (in.find('\0') == std::string_view::npos && valid_utf8(in, &uncoded) && !uncoded) FUZZ_CHECK(back == in);
+  std::string expected;
+  if (in.find('\0') == std::string_view::npos && valid_utf8(in, &expected)) FUZZ_CHECK(back == expected);
 
   // The bytes as a Text (cut at a zero byte, which a Text cannot hold).
   const Text raw(in.substr(0, in.find('\0')));

@@ -37,6 +37,18 @@ TEST(CodePage, InvalidInputBecomesReplacementCharacters) {
   // Invalid UTF-8 becomes U+FFFD; a zero byte ends the text.
   EXPECT_EQ(text_to_utf8(utf8_to_text("x\xC3(y")), "x\xEF\xBF\xBD(y");
   EXPECT_EQ(utf8_to_text(std::string_view("ab\0cd", 5)), "ab");
+  // Well-formed but a surrogate: each byte is replaced.
+  EXPECT_EQ(text_to_utf8(utf8_to_text("a\xED\xA0\x80" "b")), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+}
+
+TEST(CodePage, CharacterWithoutACodeGivesOneReplacement) {
+  // Private-use characters that GB18030-2005 had codes for and the C
+  // library's later table has none: a character without a code comes back as
+  // one U+FFFD, not one per UTF-8 byte. Windows' code page 54936 keeps them.
+  for (const std::string c : {"\uE78D", "\uE816", "\uE864"}) {
+    const std::string back = text_to_utf8(utf8_to_text("a" + c + "b"));
+    EXPECT_TRUE(back == "a" + c + "b" || back == "a\uFFFDb") << back;
+  }
   // Nothing invalid hangs or grows without bound.
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 131 + 7) & 0xFF);
