@@ -34,14 +34,17 @@ def main():
 
 
 def without_socket_file_under_a_panel(exe, deadline):
-    xvfb = keeper = program = directory = None
+    with x.live_display(deadline) as xvfb:
+        return _without_socket_file_under_a_panel(exe, deadline, xvfb.display)
+
+
+def _without_socket_file_under_a_panel(exe, deadline, display):
+    keeper = program = directory = None
     try:
-        xvfb = x.start_xvfb(deadline)
-        display = xvfb.display
         env = x.display_env(display)
-        # A client that stays: the server resets when its last client leaves,
-        # forgetting the work area, and does not come back well without its
-        # socket file. It prints the root property once it is connected.
+        # A client that stays, so the work area outlives every other client
+        # even on a server that resets. It prints the root property once it
+        # is connected.
         keeper = subprocess.Popen(["xprop", "-root", "-spy", "_NET_WORKAREA"], env=env,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         assert keeper.stdout.readline(), "xprop could not connect"
@@ -56,7 +59,7 @@ def without_socket_file_under_a_panel(exe, deadline):
         assert done.returncode == 0, "xprop could not set the work area: %s" % done.stderr.decode()
 
         program, directory = x.start_program(exe, env)
-        window = x.answer_greeting(env, deadline, program.pid)
+        window = x.answer_greeting(env, deadline, program.pid, program)
         shell = x.run(env, deadline, "xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
         geometry = dict(line.split("=", 1) for line in shell.split())
         left, top = int(geometry["X"]), int(geometry["Y"])
@@ -67,7 +70,6 @@ def without_socket_file_under_a_panel(exe, deadline):
     finally:
         x.stop(program)
         x.stop(keeper)
-        x.stop(xvfb)
         if directory:
             shutil.rmtree(directory, ignore_errors=True)
     print("started without the socket file; window at %d,%d, below the %d px panel" % (left, top, PANEL))

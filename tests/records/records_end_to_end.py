@@ -8,6 +8,7 @@ unticking 记住配置 and saving keep 假, and a restart then loads nothing.
 Usage: records_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
 Xvfb, xdotool or xclip is missing. Bounded in time; always ends the program
 and Xvfb and removes its directories."""
+import contextlib
 import os
 import shutil
 import subprocess
@@ -71,8 +72,9 @@ def file_bytes(path):
 
 def save_and_load(exe, deadline):
     root = tempfile.mkdtemp(prefix="lanqilu-e2e-records-")
-    program = xvfb = None
-    try:
+    program = None
+    with contextlib.ExitStack() as stack:
+        stack.callback(shutil.rmtree, root, ignore_errors=True)
         program_dir, work = os.path.join(root, "program"), os.path.join(root, "work")
         os.mkdir(program_dir)
         os.mkdir(work)
@@ -82,17 +84,19 @@ def save_and_load(exe, deadline):
         with open(record_file, "wb") as f:
             f.write(gbk(BESIDE))
 
-        xvfb = x.start_xvfb(deadline)
-        display = xvfb.display
-        env = x.display_env(display)
+        xvfb = stack.enter_context(x.live_display(deadline))
+        # Ended before its display goes.
+        stack.callback(lambda: x.stop(program))
+        env = x.display_env(xvfb.display)
         # The program folder can be written, so the data folder is not used;
         # should it be, it is not the developer's own.
         env["HOME"] = os.path.join(root, "home")
         env["XDG_DATA_HOME"] = os.path.join(root, "data")
 
         def start():
-            p = subprocess.Popen([copy], env=env, cwd=work, stdout=subprocess.DEVNULL)
-            return p, x.answer_greeting(env, deadline, p.pid)
+            nonlocal program
+            program = subprocess.Popen([copy], env=env, cwd=work, stdout=subprocess.DEVNULL)
+            return program, x.answer_greeting(env, deadline, program.pid, program)
 
         def click(window, place):
             x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
@@ -139,10 +143,6 @@ def save_and_load(exe, deadline):
         close(program, window)
         assert os.listdir(work) == [], "the working directory got %s" % os.listdir(work)
         assert sorted(os.listdir(program_dir)) == sorted([os.path.basename(exe), "信息.ini"])
-    finally:
-        x.stop(program)
-        x.stop(xvfb)
-        shutil.rmtree(root, ignore_errors=True)
     print("records end to end: loaded beside the program, copied, saved there, 假 kept by a save, "
           "nothing loaded after the restart")
     return 0

@@ -114,7 +114,10 @@ def start_xvfb(deadline, timeout=30, screen="1024x768x24"):
     read_end, write_end = os.pipe()
     try:
         process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+            # -noreset: by default the server resets when its last client
+            # leaves, which is exactly when a readiness probe has just left and
+            # the program is about to connect.
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     except OSError:
         os.close(read_end)
