@@ -14,9 +14,13 @@ import zipfile
 def main():
     build, version = sys.argv[1], sys.argv[2]
     name = "lanqilu-%s-win64" % version
+    program = os.path.join(build, "bin", "lanqilu.exe")
+    # strip stamps the current time into a PE header; both strips below get
+    # the program's link time instead, so they agree whatever the clock says.
+    env = dict(os.environ, SOURCE_DATE_EPOCH=str(int(os.stat(program).st_mtime)))
     with tempfile.TemporaryDirectory(prefix="lanqilu-zip-") as out:
         made = subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-G", "ZIP",
-                               "-B", out], capture_output=True, text=True, timeout=300)
+                               "-B", out], capture_output=True, text=True, timeout=300, env=env)
         assert made.returncode == 0, "cpack failed:\n" + made.stdout + made.stderr
         path = os.path.join(out, name + ".zip")
         assert os.path.isfile(path), "no %s.zip; cpack said:\n%s" % (name, made.stdout)
@@ -32,8 +36,7 @@ def main():
     # The program proper, stripped: byte for byte what strip makes of it.
     with tempfile.TemporaryDirectory(prefix="lanqilu-strip-") as scratch:
         stripped = os.path.join(scratch, "lanqilu.exe")
-        subprocess.run(["x86_64-w64-mingw32-strip", "-o", stripped, os.path.join(build, "bin", "lanqilu.exe")],
-                       check=True, timeout=60)
+        subprocess.run(["x86_64-w64-mingw32-strip", "-o", stripped, program], check=True, timeout=60, env=env)
         with open(stripped, "rb") as f:
             assert exe == f.read(), "the zip's program is not the stripped lanqilu.exe"
     assert "lanqilu.exe" in readme and "信息.ini" in readme, "the read-me says nothing of the program"
