@@ -5,6 +5,7 @@
 //
 //   win32_driver wait TITLE MS         a visible window with that title exists
 //   win32_driver visible TITLE         exit 0 when visible, 1 when not
+//   win32_driver windows -             list the top-level windows
 //   win32_driver answer TITLE          Return on that message box
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
@@ -39,9 +40,45 @@ void print_utf8(const std::wstring& text) {
   std::fflush(stdout);
 }
 
+// A top-level window's title without sending it a message, so a hung window
+// cannot hold the driver.
+std::wstring title_of(HWND hwnd) {
+  wchar_t title[256] = L"";
+  const int n = GetWindowTextW(hwnd, title, 256);
+  return std::wstring(title, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+struct TitleSearch {
+  const std::wstring* title;
+  HWND found;
+};
+
+BOOL CALLBACK match_visible_title(HWND hwnd, LPARAM data) {
+  auto* search = reinterpret_cast<TitleSearch*>(data);
+  if (!IsWindowVisible(hwnd) || title_of(hwnd) != *search->title) return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
+// Any visible top-level window with that title: FindWindowW gives only the
+// first of that title, which may be a hidden one.
 HWND visible_window(const std::wstring& title) {
-  HWND hwnd = FindWindowW(nullptr, title.c_str());
-  return hwnd != nullptr && IsWindowVisible(hwnd) ? hwnd : nullptr;
+  TitleSearch search{&title, nullptr};
+  EnumWindows(&match_visible_title, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// One line per top-level window: process, visibility, class and title; for a
+// failure's account of what was on the screen.
+BOOL CALLBACK list_window(HWND hwnd, LPARAM) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  wchar_t class_name[128] = L"";
+  GetClassNameW(hwnd, class_name, 128);
+  std::printf("pid %lu %s [%s] ", static_cast<unsigned long>(process), IsWindowVisible(hwnd) ? "visible" : "hidden",
+              utf8(class_name).c_str());
+  std::printf("\"%s\"\n", utf8(title_of(hwnd)).c_str());
+  return TRUE;
 }
 
 struct Search {
@@ -94,6 +131,11 @@ int main() {
       if (static_cast<LONG>(GetTickCount() - end) > 0) return 1;
       Sleep(50);
     }
+    return 0;
+  }
+  if (command == L"windows") {
+    EnumWindows(&list_window, 0);
+    std::fflush(stdout);
     return 0;
   }
   if (command == L"visible") return visible_window(argv[2]) != nullptr ? 0 : 1;

@@ -42,6 +42,12 @@ def expected_record_file():
     return ("\r\n".join(lines) + "\r\n").encode("gb18030")
 
 
+def read_all(f):
+    f.flush()
+    f.seek(0)
+    return f.read().decode("utf-8", errors="replace")
+
+
 class Driver:
     def __init__(self, wine, exe, env, deadline):
         self.wine, self.exe, self.env, self.deadline = wine, exe, env, deadline
@@ -78,12 +84,24 @@ def drive(exe, driver_exe, wine, deadline):
     server = time_page.serve(SERVER_DATE)
     env.update(time_page.program_env(server))
     program = None
+    errors = tempfile.TemporaryFile(prefix="lanqilu-wine-stderr-")
     try:
-        program = subprocess.Popen([*wine, program_exe], env=env, cwd=home,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         d = Driver(wine, driver_exe, env, deadline)
-        code, _ = d.run("wait", "信息：", "60000", timeout=70)
-        assert code == 0, "no greeting"
+        # Started once more when the first greeting does not come: a Wine
+        # session's start is not the program's. The first try's account is
+        # printed all the same.
+        for attempt in (1, 2):
+            program = subprocess.Popen([*wine, program_exe], env=env, cwd=home,
+                                       stdout=subprocess.DEVNULL, stderr=errors)
+            code, _ = d.run("wait", "信息：", "30000", timeout=40)
+            if code == 0:
+                break
+            account = "no greeting within 30 s (try %d); the program %s; its stderr: %r; the windows:\n%s" % (
+                attempt, "still runs" if program.poll() is None else "ended with %d" % program.returncode,
+                read_all(errors)[-2000:], d.run("windows", "-")[1])
+            x.stop(program)
+            assert attempt == 1, account
+            print(account)
         code, _ = d.run("visible", "岚栖录")
         assert code == 1, "main window shown before the greeting was answered"
         d.ok("answer", "信息：")
@@ -116,6 +134,7 @@ def drive(exe, driver_exe, wine, deadline):
         assert code == 0, "exit code %d" % code
     finally:
         x.stop(program)
+        errors.close()
         server.stop()
         shutil.rmtree(folder, ignore_errors=True)
     print("win32 end to end: greeting first, %s copied and read by xclip, restore, save byte-equal, "
