@@ -63,6 +63,20 @@ with_wineserver() {
   return $status
 }
 
+# with_wine_desktop PREFIX DRIVER_EXE COMMAND...: runs COMMAND while the
+# driver's hidden window keeps Wine's desktop process alive. That process
+# leaves once the last program's windows are gone, and a program started in
+# that moment never gets its windows shown; Windows has no such gap.
+with_wine_desktop() {
+  local prefix=$1 driver=$2; shift 2
+  "$PWD/scripts/wine-run.sh" "$prefix" "$driver" hold - </dev/null >/dev/null 2>&1 &
+  local holder=$! status=0
+  "$@" || status=$?
+  kill "$holder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+  return $status
+}
+
 # build_tree DIR [cmake options...]: configure once, then build incrementally.
 build_tree() {
   local dir=$1; shift

@@ -6,6 +6,7 @@
 //   win32_driver wait TITLE MS         a visible window with that title exists
 //   win32_driver visible TITLE         exit 0 when visible, 1 when not
 //   win32_driver windows -             list the top-level windows
+//   win32_driver hold -                keep a hidden window until ended
 //   win32_driver answer TITLE          Return on that message box
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
@@ -131,6 +132,18 @@ int main() {
       if (static_cast<LONG>(GetTickCount() - end) > 0) return 1;
       Sleep(50);
     }
+    return 0;
+  }
+  if (command == L"hold") {
+    // A hidden window that lives until the process is ended. Under Wine the
+    // desktop process leaves once the last program's windows are gone, and a
+    // program started just then may wait for a desktop that no longer
+    // answers; the Windows stage keeps one holder running for its whole run.
+    if (CreateWindowExW(0, L"STATIC", L"win32_driver hold", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr) ==
+        nullptr)
+      return fail("no window", L"hold");
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     return 0;
   }
   if (command == L"windows") {

@@ -87,21 +87,11 @@ def drive(exe, driver_exe, wine, deadline):
     errors = tempfile.TemporaryFile(prefix="lanqilu-wine-stderr-")
     try:
         d = Driver(wine, driver_exe, env, deadline)
-        # Started once more when the first greeting does not come: a Wine
-        # session's start is not the program's. The first try's account is
-        # printed all the same.
-        for attempt in (1, 2):
-            program = subprocess.Popen([*wine, program_exe], env=env, cwd=home,
-                                       stdout=subprocess.DEVNULL, stderr=errors)
-            code, _ = d.run("wait", "信息：", "30000", timeout=40)
-            if code == 0:
-                break
-            account = "no greeting within 30 s (try %d); the program %s; its stderr: %r; the windows:\n%s" % (
-                attempt, "still runs" if program.poll() is None else "ended with %d" % program.returncode,
-                read_all(errors)[-2000:], d.run("windows", "-")[1])
-            x.stop(program)
-            assert attempt == 1, account
-            print(account)
+        program = subprocess.Popen([*wine, program_exe], env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=errors)
+        code, _ = d.run("wait", "信息：", "60000", timeout=70)
+        assert code == 0, "no greeting within 60 s; the program %s; its stderr: %r; the windows:\n%s" % (
+            "still runs" if program.poll() is None else "ended with %d" % program.returncode,
+            read_all(errors)[-2000:], d.run("windows", "-")[1])
         code, _ = d.run("visible", "岚栖录")
         assert code == 1, "main window shown before the greeting was answered"
         d.ok("answer", "信息：")
