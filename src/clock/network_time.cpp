@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "clock/http_date.h"
+#include "web/request_core.h"
 #include "web/web_request.h"
 
 namespace {
@@ -17,17 +18,6 @@ DateTime query(const Text& url, std::shared_ptr<HttpRequestObject>* object, std:
   options.request_object = object;
   web_request(options);
   return http_date_to_beijing_time(date_header_text(headers));
-}
-
-bool is_date_name(std::string_view line) {
-  constexpr std::string_view kName = "date:";
-  if (line.size() < kName.size()) return false;
-  for (std::size_t i = 0; i < kName.size(); ++i) {
-    char c = line[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kName[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -48,7 +38,9 @@ Text date_header_text(const Text& headers) {
     const std::size_t end = headers.find("\r\n", start);
     if (end == Text::npos) break;
     const std::string_view line(headers.data() + start, end - start);
-    if (is_date_name(line)) return Text(line.substr(5));
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && same_name(line.substr(0, colon), "Date"))
+      return Text(line.substr(colon + 1));
     start = end + 2;
   }
   return {};

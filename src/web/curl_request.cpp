@@ -8,7 +8,6 @@
 #include <optional>
 #include <string_view>
 
-#include "text/codepage.h"
 
 namespace {
 
@@ -89,30 +88,6 @@ struct CurlShared {
 CurlShared& curl_shared() {
   static CurlShared* shared = new CurlShared();
   return *shared;
-}
-
-std::string to_wire(const Text& t) { return text_to_utf8(t); }
-
-// utf8_to_text ends the text at a zero byte, which a Text cannot hold.
-Text from_wire(std::string_view s) { return utf8_to_text(s); }
-
-bool holds_line_break_or_zero(std::string_view s) {
-  return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-bool is_token(std::string_view s) {
-  if (s.empty()) return false;
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) {
-    return c > 0x20 && c < 0x7F && std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) ==
-                                       std::string_view::npos;
-  });
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 struct Slist {
@@ -240,12 +215,12 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 // not curl's: curl counts name resolution and connecting against one limit,
 // and its low-speed check measures once a second and cuts a slow but moving
 // transfer at short limits.
-CURLcode run_transfer(CURL* h, CURLM* multi, Received& received, const Limits& limits,
-                      const std::atomic<bool>& aborted) {
+template <typename Aborted>
+CURLcode run_transfer(CURL* h, CURLM* multi, Received& received, const Limits& limits, const Aborted& aborted) {
   using namespace std::chrono;
   if (curl_multi_add_handle(multi, h) != CURLM_OK) return CURLE_FAILED_INIT;
   CURLcode result = CURLE_FAILED_INIT;
-  while (!aborted.load()) {
+  while (!aborted()) {
     int running = 0;
     if (curl_multi_perform(multi, &running) != CURLM_OK) break;
     if (running == 0) {
@@ -272,7 +247,7 @@ CURLcode run_transfer(CURL* h, CURLM* multi, Received& received, const Limits& l
     // abort() wakes this wait.
     if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_ms), nullptr) != CURLM_OK) break;
   }
-  if (aborted.load()) result = CURLE_ABORTED_BY_CALLBACK;
+  if (aborted()) result = CURLE_ABORTED_BY_CALLBACK;
   curl_multi_remove_handle(multi, h);
   return result;
 }
@@ -299,89 +274,22 @@ CurlRequestObject::~CurlRequestObject() {
   curl_shared().give_back({static_cast<CURL*>(handle_), static_cast<CURLM*>(multi_)});
 }
 
-void CurlRequestObject::set_timeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms) {
-  resolve_ms_ = resolve_ms;
-  connect_ms_ = connect_ms;
-  send_ms_ = send_ms;
-  receive_ms_ = receive_ms;
-}
-
-void CurlRequestObject::set_proxy(int setting, const Text& proxy) {
-  if (setting == kProxySettingNamed) {
-    std::string address = to_wire(proxy);
-    if (holds_line_break_or_zero(address)) return;
-    proxy_ = std::move(address);
-  } else if (setting == 0 || setting == 1) {
-    proxy_.clear();
-  }
-}
-
-void CurlRequestObject::open(const Text& method, const Text& url, bool async) {
-  opened_ = false;
-  request_headers_.clear();
-  server_credentials_ = {};
-  proxy_credentials_ = {};
-  clear_response();
-  std::string m = to_wire(method);
-  std::string u = to_wire(url);
-  if (async || !is_token(m) || u.empty() || holds_line_break_or_zero(u)) return;
-  method_ = std::move(m);
-  url_ = std::move(u);
-  opened_ = true;
-}
-
-void CurlRequestObject::set_option(int option, int value) {
-  if (option == kOptionFollowRedirects) follow_redirects_ = value != 0;
-}
-
-void CurlRequestObject::set_credentials(const Text& user, const Text& password, int target) {
-  if (!opened_ || (target != 0 && target != 1)) return;
-  Credentials& c = target == 0 ? server_credentials_ : proxy_credentials_;
-  c.user = to_wire(user);
-  c.password = to_wire(password);
-  c.set = true;
-}
-
-void CurlRequestObject::set_request_header(const Text& name, const Text& value) {
-  if (!opened_) return;
-  std::string n = to_wire(name);
-  std::string v = to_wire(value);
-  // A line break would let the text add header lines of its own.
-  if (n.empty() || n.find(':') != std::string::npos || holds_line_break_or_zero(n) ||
-      holds_line_break_or_zero(v))
-    return;
-  for (auto& [set_name, set_value] : request_headers_) {
-    if (same_name(set_name, n)) {
-      set_value = std::move(v);
-      return;
-    }
-  }
-  request_headers_.emplace_back(std::move(n), std::move(v));
-}
-
-void CurlRequestObject::send(const Text& body) { perform(to_wire(body)); }
-
-void CurlRequestObject::send(const Bytes& body) { perform(std::string(body.begin(), body.end())); }
-
-void CurlRequestObject::clear_response() {
-  body_.clear();
-  headers_.clear();
-  status_ = 0;
-}
-
-void CurlRequestObject::abort() {
-  aborted_ = true;
+void CurlRequestObject::cancel() {
   if (multi_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
-void CurlRequestObject::perform(const std::string& body) {
-  clear_response();
-  if (!opened_ || handle_ == nullptr || aborted_.load()) return;
+std::optional<TransportResponse> CurlRequestObject::perform(const PreparedRequest& request,
+                                                           std::string_view body) {
+  if (handle_ == nullptr) return std::nullopt;
   CURL* h = static_cast<CURL*>(handle_);
   curl_easy_reset(h);
   curl_easy_setopt(h, CURLOPT_SHARE, curl_shared().share);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
+  // Removing the handle during a name lookup then leaves the lookup thread
+  // to end on its own instead of waiting for it: an abort or a lookup that
+  // ran out of time returns at once, however long the name server is silent.
+  curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // Over HTTP/2 header names arrive in lower case, where readers of the
@@ -391,16 +299,17 @@ void CurlRequestObject::perform(const std::string& body) {
 
   // The method goes on the wire as named. POST and HEAD keep curl's own
   // handling so that a redirect after them behaves as a browser's would.
-  if (method_ == "HEAD") {
+  if (request.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else if (method_ == "GET" && body.empty()) {
+  } else if (request.method == "GET" && body.empty()) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else {
-    if (method_ == "POST" || method_ == "PUT" || !body.empty()) {
+    if (request.method == "POST" || request.method == "PUT" || !body.empty()) {
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+      // Never null: a null body would make curl read the body from a callback.
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
     }
-    if (method_ != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
   // Headers: what was set, and nothing of curl's own beyond what HTTP needs.
@@ -408,49 +317,46 @@ void CurlRequestObject::perform(const std::string& body) {
   // never the server, also through a tunnel.
   Slist server_headers, proxy_headers;
   bool has_accept = false, has_expect = false, has_content_type = false;
-  for (const auto& [name, value] : request_headers_) {
+  for (const auto& [name, value] : request.headers) {
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
     if (same_name(name, "Proxy-Authorization")) {
-      if (!proxy_headers.add(line)) return;
+      if (!proxy_headers.add(line)) return std::nullopt;
       continue;
     }
     has_accept = has_accept || same_name(name, "Accept");
     has_expect = has_expect || same_name(name, "Expect");
     has_content_type = has_content_type || same_name(name, "Content-Type");
-    if (!server_headers.add(line)) return;
+    if (!server_headers.add(line)) return std::nullopt;
   }
-  if (!has_accept && !server_headers.add("Accept:")) return;
-  if (!has_expect && !server_headers.add("Expect:")) return;
-  if (!has_content_type && !server_headers.add("Content-Type:")) return;
+  if (!has_accept && !server_headers.add("Accept:")) return std::nullopt;
+  if (!has_expect && !server_headers.add("Expect:")) return std::nullopt;
+  if (!has_content_type && !server_headers.add("Content-Type:")) return std::nullopt;
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, server_headers.list);
   curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxy_headers.list);
   curl_easy_setopt(h, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
 
   // An empty proxy also keeps curl from reading one from the environment.
-  curl_easy_setopt(h, CURLOPT_PROXY, proxy_.c_str());
+  curl_easy_setopt(h, CURLOPT_PROXY, request.proxy.c_str());
   curl_easy_setopt(h, CURLOPT_NOPROXY, "");
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   Limits limits;
-  limits.resolve = std::chrono::milliseconds(std::max(resolve_ms_, 0));
-  limits.connect = std::chrono::milliseconds(std::max(connect_ms_, 0));
-  limits.stall = std::chrono::milliseconds(std::max({send_ms_, receive_ms_, 0}));
-  if (resolve_ms_ > 0 && connect_ms_ > 0 && send_ms_ > 0 && receive_ms_ > 0) {
-    const long long sum = 0LL + resolve_ms_ + connect_ms_ + send_ms_ + receive_ms_;
-    limits.deadline = Clock::now() + std::chrono::milliseconds(sum);
-  }
+  limits.resolve = std::chrono::milliseconds(request.resolve_ms);
+  limits.connect = std::chrono::milliseconds(request.connect_ms);
+  limits.stall = std::chrono::milliseconds(std::max(request.send_ms, request.receive_ms));
+  limits.deadline = request.deadline;
 
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow_redirects_ ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
 
-  if (server_credentials_.set) {
-    curl_easy_setopt(h, CURLOPT_USERNAME, server_credentials_.user.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, server_credentials_.password.c_str());
+  if (request.server_credentials.set) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, request.server_credentials.user.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, request.server_credentials.password.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
   }
-  if (proxy_credentials_.set) {
-    curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy_credentials_.user.c_str());
-    curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy_credentials_.password.c_str());
+  if (request.proxy_credentials.set) {
+    curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.proxy_credentials.user.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.proxy_credentials.password.c_str());
     curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
   }
 
@@ -469,13 +375,11 @@ void CurlRequestObject::perform(const std::string& body) {
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &received);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode result = run_transfer(h, static_cast<CURLM*>(multi_), received, limits, aborted_);
+  const CURLcode result = run_transfer(h, static_cast<CURLM*>(multi_), received, limits, [this] { return aborted(); });
   long code = 0;
   if (result == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   // The lists and the body die with this call: leave no pointer to them.
   curl_easy_reset(h);
-  if (result != CURLE_OK) return;
-  body_ = std::move(received.body);
-  headers_ = from_wire(received.headers);
-  status_ = static_cast<int>(code);
+  if (result != CURLE_OK) return std::nullopt;
+  return TransportResponse{static_cast<int>(code), std::move(received.headers), std::move(received.body)};
 }

@@ -13,6 +13,9 @@
 #include "clock/clock.h"
 #include "clock/network_time.h"
 #include "support/default_headers.h"
+#ifndef _WIN32
+#include "support/hanging_resolver.h"
+#endif
 #include "support/loopback_server.h"
 #include "support/memory_window.h"
 #include "support/platform.h"
@@ -176,6 +179,36 @@ TEST(NetworkClock, DestroyedDuringAHungQueryEndsAtOnceAndPostsNothing) {
   EXPECT_EQ(w.run_posted_tasks(), 0);
   EXPECT_EQ(w.status, "");
 }
+
+#ifndef _WIN32
+// A time page whose host name the name server never answers (Linux: the
+// test program's own getaddrinfo, see support/hanging_resolver.h).
+TEST(NetworkClock, HangingNameLookupEndsAtItsLimitOrWhenTheClockGoes) {
+  g_time_page_url = std::string("http://") + test_support::kHangingHost + "/";
+  {
+    MemoryWindow w;
+    NetworkClock clock({.timeout_seconds = 1});  // the lookup's 15 s, shortened
+    const auto start = std::chrono::steady_clock::now();
+    tick_and_answer(clock, w);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, 900ms);
+    EXPECT_LT(elapsed, 1500ms);
+    EXPECT_EQ(status_utf8(w), kZeroTime);
+  }
+  MemoryWindow w;
+  auto clock = std::make_unique<NetworkClock>();  // the full 15 s time-outs
+  const int before = test_support::hanging_lookups_started();
+  clock->show_network_time(w);
+  for (int i = 0; i < 500 && test_support::hanging_lookups_started() == before; ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_GT(test_support::hanging_lookups_started(), before);
+  const auto start = std::chrono::steady_clock::now();
+  clock.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(w.run_posted_tasks(), 0);
+  EXPECT_EQ(w.status, "");
+}
+#endif
 
 TEST(NetworkClock, ToggleStopsAndResumesTheTimer) {
   MemoryWindow w;

@@ -1,4 +1,5 @@
-// The libcurl request object on its own: TLS and tunnels.
+// The libcurl request object on its own: its limits, name lookups that
+// hang, TLS and tunnels.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/hanging_resolver.h"
 #include "support/loopback_server.h"
 #include "web/curl_request.h"
 #include "web/web_request.h"
@@ -106,6 +108,33 @@ TEST(CurlRequestLimits, HeadOverOneMebibyteFails) {
     o.send(Text{});
     EXPECT_EQ(o.status(), fails ? 0 : 200) << padding;
   }
+}
+
+// A name server that never answers: libcurl's threaded lookup cannot be
+// cancelled, so the transfer must leave it behind rather than wait for it.
+const std::string kHangingUrl = std::string("http://") + kHangingHost + ":1/";
+
+TEST(CurlRequestLookup, AbortDuringAHangingLookupReturnsAtOnce) {
+  CurlRequestObject o;
+  o.set_timeouts(15000, 15000, 15000, 15000);
+  o.open("GET", kHangingUrl, false);
+  const int before = hanging_lookups_started();
+  std::thread sender([&o] { o.send(Text{}); });
+  for (int i = 0; i < 500 && hanging_lookups_started() == before; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GT(hanging_lookups_started(), before);
+  const auto start = Clock::now();
+  o.abort();
+  sender.join();
+  EXPECT_LT(Clock::now() - start, 100ms);
+  EXPECT_EQ(o.status(), 0);
+}
+
+TEST(CurlRequestLookup, HangingLookupEndsAtItsOwnLimit) {
+  int status = -1;
+  const double seconds = timed_get(kHangingUrl, 1000, 3000, 3000, 3000, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 1.5);
 }
 
 struct Certificate {
