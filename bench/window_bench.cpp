@@ -7,9 +7,8 @@
 #include "app/qt/main_window.h"
 
 static void BM_BuildAndFirstShow(benchmark::State& state) {
-  const EventTable events = main_window_events();
   for (auto _ : state) {
-    MainWindow window(events);
+    MainWindow window(main_window_events());
     window.set_timer_period("时钟", 0);
     window.show();
     window.repaint();  // the first page painted, synchronously

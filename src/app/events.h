@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "clock/clock.h"
 #include "window/window.h"
@@ -13,7 +14,25 @@ struct EventBinding {
   std::function<void(Window&)> handler;
 };
 
-using EventTable = std::vector<EventBinding>;
+// Move-only: the clock's handler holds the window it answers, so a copy of
+// the table handed to a second window would outlive the first.
+class EventTable {
+public:
+  EventTable() = default;
+  EventTable(EventTable&&) noexcept = default;
+  EventTable& operator=(EventTable&&) noexcept = default;
+  EventTable(const EventTable&) = delete;
+  EventTable& operator=(const EventTable&) = delete;
+
+  void push_back(EventBinding binding) { bindings_.push_back(std::move(binding)); }
+  // Destroys the handlers' state (the clock's thread ends here).
+  void clear() { bindings_.clear(); }
+  std::vector<EventBinding>::const_iterator begin() const { return bindings_.begin(); }
+  std::vector<EventBinding>::const_iterator end() const { return bindings_.end(); }
+
+private:
+  std::vector<EventBinding> bindings_;
+};
 
 // The handlers' state lives in the table and dies with it: the clock's
 // worker thread ends when the window that holds the table is destroyed.

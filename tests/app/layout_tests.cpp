@@ -1,5 +1,7 @@
 // The tree of controls: as data, and as the widgets the Qt window makes of it.
 #include <gtest/gtest.h>
+
+#include <type_traits>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +55,9 @@ TEST(LayoutData, GroupTitlesAndLimits) {
   }
   EXPECT_EQ(find_control(window_layout, "编辑框_全部手机号")->max_length, 0);
 }
+
+// A copied table would share its clock, which holds the first window.
+static_assert(!std::is_copy_constructible_v<EventTable> && std::is_move_constructible_v<EventTable>);
 
 TEST(LayoutData, EveryClickableControlHasAHandler) {
   const EventTable events = main_window_events();
