@@ -3,9 +3,10 @@
 // against a page that closes every connection after its answer and drops
 // every third connection unanswered. After a warm-up, resident memory must
 // stay within 1 MiB and the open descriptors the same (a socket being let go
-// at the moment of looking aside).
+// at the moment of looking aside), and against the first page no tick may fail.
 // The page runs in a child process, so that only the clock's own process is
-// measured. Exits 1 when either figure drifts; prints the figures.
+// measured. Exits 1 when either figure drifts or a tick fails against the first
+// page; prints the figures.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,7 +134,9 @@ bool soak(const char* what, const std::string& answer, int drop_every) {
                 what, kTicks, zero_times, rss_start / 1048576.0, rss_end / 1048576.0, rss_most / 1048576.0,
                 (rss_most - rss_start) / 1024, fds_start.size(),
                 fds_same ? "the same throughout" : "changed");
-    ok = ok && fds_same && rss_most - rss_start <= kAllowedGrowth;
+    // The healthy page answers every tick: a zero time there is a failed query.
+    if (drop_every == 0 && zero_times > 0) std::printf("%s: %d ticks failed\n", what, zero_times);
+    ok = ok && fds_same && rss_most - rss_start <= kAllowedGrowth && (drop_every != 0 || zero_times == 0);
   }
   stop_page(child, keep_alive);
   return ok;
