@@ -4,11 +4,10 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <string_view>
 
 #include "text/codepage.h"
@@ -17,10 +16,12 @@ namespace {
 
 // One session for the process, and one connection handle per server in it:
 // WinHTTP keeps its connections per session, so sharing them lets
-// consecutive requests reuse one connection. No proxy unless a request names
-// one; a named proxy gets a session of its own, as a proxy set on a single
-// request is not honoured everywhere (Wine ignores it). No User-Agent of
-// WinHTTP's own. Never closed: the connections simply end with the process.
+// consecutive requests reuse one connection. Sessions are asynchronous:
+// only then does closing a request handle cancel what runs on it. No proxy
+// unless a request names one; a named proxy gets a session of its own, as a
+// proxy set on a single request is not honoured everywhere (Wine ignores
+// it). No User-Agent of WinHTTP's own. Never closed: the connections simply
+// end with the process.
 class Sessions {
 public:
   HINTERNET direct() {
@@ -45,10 +46,11 @@ private:
   HINTERNET session_for(const std::wstring& proxy) {
     const auto found = sessions_.find(proxy);
     if (found != sessions_.end()) return found->second;
-    const HINTERNET h = proxy.empty() ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                                    WINHTTP_NO_PROXY_BYPASS, 0)
-                                      : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
-                                                    WINHTTP_NO_PROXY_BYPASS, 0);
+    const HINTERNET h =
+        proxy.empty() ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC)
+                      : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(), WINHTTP_NO_PROXY_BYPASS,
+                                    WINHTTP_FLAG_ASYNC);
     if (h != nullptr) sessions_.emplace(proxy, h);
     return h;
   }
@@ -63,8 +65,6 @@ Sessions& sessions() {
   return *s;
 }
 
-HINTERNET session() { return sessions().direct(); }
-
 std::wstring widen(std::string_view utf8) {
   std::wstring out;
   if (utf8.empty() || utf8.size() > 0x7FFFFFFF) return out;
@@ -76,8 +76,6 @@ std::wstring widen(std::string_view utf8) {
   return out;
 }
 
-std::wstring to_wide(const Text& t) { return widen(text_to_utf8(t)); }
-
 // WinHTTP hands header bytes on as characters of the same value; the bytes
 // are taken back one for one, so UTF-8 on the wire reads as UTF-8 here.
 std::string header_bytes(std::wstring_view wide) {
@@ -85,26 +83,6 @@ std::string header_bytes(std::wstring_view wide) {
   out.reserve(wide.size());
   for (wchar_t c : wide) out += static_cast<char>(c <= 0xFF ? c : '?');
   return out;
-}
-
-
-bool holds_line_break_or_zero(std::string_view s) {
-  return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-bool is_token(std::string_view s) {
-  if (s.empty()) return false;
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) {
-    return c > 0x20 && c < 0x7F && std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) ==
-                                       std::string_view::npos;
-  });
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 // WinHTTP's time-outs: -1 waits without limit.
@@ -119,252 +97,232 @@ bool set_text_option(HINTERNET h, DWORD option, const std::wstring& value) {
          FALSE;
 }
 
+// One exchange's state, shared by the thread that performs it and WinHTTP's
+// status callback. WinHTTP may still write into the buffers, or call back,
+// until it reports the request handle closing; so the exchange has two
+// owners, the performing thread and the callback, and goes when both have
+// let go: the callback lets go on WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING,
+// its last call for the handle. The performing thread need not wait for
+// that, which WinHTTP may put off until a name lookup it cannot cancel ends.
+struct Exchange {
+  HANDLE completed = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // set by each completion
+  std::atomic<int> owners{2};
+  // Written by the callback before it sets `completed`.
+  DWORD status = 0;  // the WINHTTP_CALLBACK_STATUS_* of the last completion
+  DWORD error = 0;   // of WINHTTP_CALLBACK_STATUS_REQUEST_ERROR
+  DWORD count = 0;   // bytes available, or bytes read
+  // Buffers WinHTTP works on while a call is pending.
+  std::string sent;
+  Bytes received;
+
+  ~Exchange() {
+    if (completed != nullptr) CloseHandle(completed);
+  }
+  void release() {
+    if (owners.fetch_sub(1) == 1) delete this;
+  }
+};
+
+void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  auto* x = reinterpret_cast<Exchange*>(context);
+  if (x == nullptr) return;
+  switch (status) {
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+      x->release();
+      return;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      x->count = info != nullptr ? *static_cast<const DWORD*>(info) : 0;
+      break;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      x->count = length;
+      break;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+      x->error = info != nullptr ? static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError : 0;
+      break;
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+      break;
+    default:
+      return;
+  }
+  x->status = status;
+  SetEvent(x->completed);
+}
+
 }  // namespace
 
 std::shared_ptr<HttpRequestObject> create_http_request_object() {
   try {
     if (!WinHttpRequestObject::available()) return nullptr;
-    return std::make_shared<WinHttpRequestObject>();
+    auto object = std::make_shared<WinHttpRequestObject>();
+    if (!object->valid()) return nullptr;
+    return object;
   } catch (...) {
     return nullptr;
   }
 }
 
-bool WinHttpRequestObject::available() { return session() != nullptr; }
+bool WinHttpRequestObject::available() { return sessions().direct() != nullptr; }
 
-void WinHttpRequestObject::set_timeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms) {
-  resolve_ms_ = resolve_ms;
-  connect_ms_ = connect_ms;
-  send_ms_ = send_ms;
-  receive_ms_ = receive_ms;
+WinHttpRequestObject::WinHttpRequestObject() : abort_event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+WinHttpRequestObject::~WinHttpRequestObject() {
+  if (abort_event_ != nullptr) CloseHandle(static_cast<HANDLE>(abort_event_));
 }
 
-void WinHttpRequestObject::set_proxy(int setting, const Text& proxy) {
-  if (setting == kProxySettingNamed) {
-    const std::string address = text_to_utf8(proxy);
-    if (holds_line_break_or_zero(address)) return;
-    proxy_ = widen(address);
-  } else if (setting == 0 || setting == 1) {
-    proxy_.clear();
-  }
+void WinHttpRequestObject::cancel() {
+  // The performing thread wakes and closes the request handle itself, so
+  // that no thread ever calls WinHTTP with a handle another has closed.
+  if (abort_event_ != nullptr) SetEvent(static_cast<HANDLE>(abort_event_));
 }
 
-void WinHttpRequestObject::open(const Text& method, const Text& url, bool async) {
-  opened_ = false;
-  request_headers_.clear();
-  server_credentials_ = {};
-  proxy_credentials_ = {};
-  clear_response();
-  const std::string m = text_to_utf8(method);
-  const std::string u = text_to_utf8(url);
-  if (async || !is_token(m) || u.empty() || holds_line_break_or_zero(u)) return;
-  method_ = widen(m);
-  url_ = widen(u);
-  opened_ = true;
-}
-
-void WinHttpRequestObject::set_option(int option, int value) {
-  if (option == kOptionFollowRedirects) follow_redirects_ = value != 0;
-}
-
-void WinHttpRequestObject::set_credentials(const Text& user, const Text& password, int target) {
-  if (!opened_ || (target != 0 && target != 1)) return;
-  Credentials& c = target == 0 ? server_credentials_ : proxy_credentials_;
-  c.user = to_wide(user);
-  c.password = to_wide(password);
-  c.set = true;
-}
-
-void WinHttpRequestObject::set_request_header(const Text& name, const Text& value) {
-  if (!opened_) return;
-  std::string n = text_to_utf8(name);
-  std::string v = text_to_utf8(value);
-  // A line break would let the text add header lines of its own.
-  if (n.empty() || n.find(':') != std::string::npos || holds_line_break_or_zero(n) ||
-      holds_line_break_or_zero(v))
-    return;
-  for (auto& [set_name, set_value] : request_headers_) {
-    if (same_name(set_name, n)) {
-      set_value = std::move(v);
-      return;
-    }
-  }
-  request_headers_.emplace_back(std::move(n), std::move(v));
-}
-
-void WinHttpRequestObject::send(const Text& body) { perform(text_to_utf8(body)); }
-
-void WinHttpRequestObject::send(const Bytes& body) { perform(std::string(body.begin(), body.end())); }
-
-void WinHttpRequestObject::abort() {
-  aborted_ = true;
-  // Closing the handle is how a synchronous WinHTTP call is cancelled from
-  // another thread; the lock keeps send() from closing it a second time.
-  std::lock_guard<std::mutex> guard(handle_lock_);
-  if (request_ != nullptr) {
-    WinHttpCloseHandle(static_cast<HINTERNET>(request_));
-    request_ = nullptr;
-  }
-}
-
-bool WinHttpRequestObject::take_request(void* request) {
-  std::lock_guard<std::mutex> guard(handle_lock_);
-  if (aborted_) {
-    WinHttpCloseHandle(static_cast<HINTERNET>(request));
-    return false;
-  }
-  request_ = request;
-  return true;
-}
-
-void WinHttpRequestObject::close_request() {
-  std::lock_guard<std::mutex> guard(handle_lock_);
-  if (request_ != nullptr) WinHttpCloseHandle(static_cast<HINTERNET>(request_));
-  request_ = nullptr;
-}
-
-void WinHttpRequestObject::clear_response() {
-  body_.clear();
-  headers_.clear();
-  status_ = 0;
-}
-
-void WinHttpRequestObject::perform(const std::string& body) {
-  clear_response();
-  if (!opened_ || aborted_ || session() == nullptr) return;
-  if (body.size() > 0xFFFFFFFEu) return;
-
+std::optional<TransportResponse> WinHttpRequestObject::perform(const PreparedRequest& p, std::string_view body) {
+  if (abort_event_ == nullptr || body.size() > 0xFFFFFFFEu) return std::nullopt;
+  const std::wstring url = widen(p.url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = static_cast<DWORD>(-1);
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
   parts.dwSchemeLength = static_cast<DWORD>(-1);
-  if (!WinHttpCrackUrl(url_.c_str(), static_cast<DWORD>(url_.size()), 0, &parts)) return;
-  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return;
-  if (parts.dwHostNameLength == 0) return;
+  if (url.empty() || !WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return std::nullopt;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+  if (parts.dwHostNameLength == 0) return std::nullopt;
   const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
   const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
   std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
+  const std::wstring proxy = widen(p.proxy);
 
-  const HINTERNET connection = sessions().connection(proxy_, host, parts.nPort);
-  if (connection == nullptr) return;
-  const HINTERNET request = WinHttpOpenRequest(connection, method_.c_str(), path.c_str(), nullptr,
-                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                               secure ? WINHTTP_FLAG_SECURE : 0);
-  if (request == nullptr || !take_request(request)) return;
-  struct Closer {
-    WinHttpRequestObject* self;
-    ~Closer() { self->close_request(); }
-  } closer{this};
+  const HINTERNET connection = sessions().connection(proxy, host, parts.nPort);
+  if (connection == nullptr) return std::nullopt;
+  const std::wstring method = widen(p.method);
+  const HINTERNET request =
+      WinHttpOpenRequest(connection, method.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                         WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
+  if (request == nullptr) return std::nullopt;
 
-  // WinHTTP's limits hold per phase only; a server that trickles a byte now
-  // and then would keep the exchange alive for ever. However slowly bytes
-  // come, no exchange outlives the sum of the four limits when all are set:
-  // a watch closes the request then, which ends every call on it at once.
-  struct Watch {
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
-    ~Watch() {
-      {
-        std::lock_guard<std::mutex> guard(lock);
-        done = true;
-      }
-      finished.notify_all();
-      if (thread.joinable()) thread.join();
-    }
-  } watch;
-  if (resolve_ms_ > 0 && connect_ms_ > 0 && send_ms_ > 0 && receive_ms_ > 0) {
-    const auto total = std::chrono::milliseconds(static_cast<long long>(resolve_ms_) + connect_ms_ + send_ms_ +
-                                                 receive_ms_);
-    watch.thread = std::thread([this, &watch, total] {
-      std::unique_lock<std::mutex> guard(watch.lock);
-      if (!watch.finished.wait_for(guard, total, [&watch] { return watch.done; })) close_request();
-    });
+  auto* x = new (std::nothrow) Exchange();
+  if (x == nullptr || x->completed == nullptr) {
+    delete x;
+    WinHttpCloseHandle(request);
+    return std::nullopt;
   }
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(x);
+  if (!WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
+      WinHttpSetStatusCallback(request, &on_status,
+                               WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                               0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+    // No callback will come for this handle: both owners let go here.
+    WinHttpCloseHandle(request);
+    delete x;
+    return std::nullopt;
+  }
+  // Every way out closes the request (which cancels a call pending on it)
+  // and lets go of the exchange; WinHTTP's callback lets go of it as well.
+  struct Closer {
+    HINTERNET request;
+    Exchange* x;
+    ~Closer() {
+      WinHttpCloseHandle(request);
+      x->release();
+    }
+  } closer{request, x};
+
+  // Waits for the completion of the call just made; false when it failed,
+  // or the exchange was aborted or ran out of its total time first.
+  const HANDLE abort_event = static_cast<HANDLE>(abort_event_);
+  const auto completed = [&](DWORD expected) {
+    DWORD wait_ms = INFINITE;
+    if (p.deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*p.deadline - PreparedRequest::Clock::now());
+      wait_ms = static_cast<DWORD>(std::clamp<long long>(left.count(), 0, INFINITE - 1));
+    }
+    const HANDLE handles[2] = {x->completed, abort_event};
+    return WaitForMultipleObjects(2, handles, FALSE, wait_ms) == WAIT_OBJECT_0 && x->status == expected;
+  };
 
   // Name resolution, connecting, sending and receiving, each with its own
-  // limit. Cookies are this program's business, not WinHTTP's, and bodies
-  // come as the server sent them: decompression stays off.
-  if (!WinHttpSetTimeouts(request, resolve_ms_ > 0 ? resolve_ms_ : 0, limit(connect_ms_), limit(send_ms_),
-                          limit(receive_ms_)))
-    return;
+  // limit; the total limit is the wait above. Cookies are this program's
+  // business, not WinHTTP's, and bodies come as the server sent them:
+  // decompression stays off.
+  if (!WinHttpSetTimeouts(request, p.resolve_ms, limit(p.connect_ms), limit(p.send_ms), limit(p.receive_ms)))
+    return std::nullopt;
   // The wait for the response head is a receive like any other.
-  set_dword_option(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, static_cast<DWORD>(limit(receive_ms_)));
+  set_dword_option(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, static_cast<DWORD>(limit(p.receive_ms)));
   DWORD disabled = WINHTTP_DISABLE_COOKIES;
-  if (!follow_redirects_) disabled |= WINHTTP_DISABLE_REDIRECTS;
-  if (!set_dword_option(request, WINHTTP_OPTION_DISABLE_FEATURE, disabled)) return;
-  if (follow_redirects_) set_dword_option(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, 10);
+  if (!p.follow_redirects) disabled |= WINHTTP_DISABLE_REDIRECTS;
+  if (!set_dword_option(request, WINHTTP_OPTION_DISABLE_FEATURE, disabled)) return std::nullopt;
+  if (p.follow_redirects) set_dword_option(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, 10);
 
-  const bool proxied = !proxy_.empty();
-  if (server_credentials_.set) {
-    set_text_option(request, WINHTTP_OPTION_USERNAME, server_credentials_.user);
-    set_text_option(request, WINHTTP_OPTION_PASSWORD, server_credentials_.password);
+  const bool proxied = !proxy.empty();
+  if (p.server_credentials.set) {
+    set_text_option(request, WINHTTP_OPTION_USERNAME, widen(p.server_credentials.user));
+    set_text_option(request, WINHTTP_OPTION_PASSWORD, widen(p.server_credentials.password));
   }
-  if (proxied && proxy_credentials_.set) {
-    set_text_option(request, WINHTTP_OPTION_PROXY_USERNAME, proxy_credentials_.user);
-    set_text_option(request, WINHTTP_OPTION_PROXY_PASSWORD, proxy_credentials_.password);
+  if (proxied && p.proxy_credentials.set) {
+    set_text_option(request, WINHTTP_OPTION_PROXY_USERNAME, widen(p.proxy_credentials.user));
+    set_text_option(request, WINHTTP_OPTION_PROXY_PASSWORD, widen(p.proxy_credentials.password));
   }
 
   // Proxy-Authorization is for the proxy only: on a plain request the proxy
   // receives the request itself; through an HTTPS tunnel the header would
   // reach the server, so there the credentials go to WinHTTP's own proxy
   // authentication instead; without a proxy it goes nowhere.
-  for (const auto& [name, value] : request_headers_) {
+  for (const auto& [name, value] : p.headers) {
     if (same_name(name, "Proxy-Authorization") && (!proxied || secure)) continue;
     const std::wstring line = widen(value.empty() ? name + ":" : name + ": " + value);
     if (!WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()), WINHTTP_ADDREQ_FLAG_ADD))
-      return;
+      return std::nullopt;
   }
 
-  const DWORD length = static_cast<DWORD>(body.size());
+  x->sent.assign(body);
+  const DWORD length = static_cast<DWORD>(x->sent.size());
   if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          length == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()), length, length,
-                          0))
-    return;
-  if (!WinHttpReceiveResponse(request, nullptr)) return;
+                          length == 0 ? WINHTTP_NO_REQUEST_DATA : x->sent.data(), length, length, 0) ||
+      !completed(WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE))
+    return std::nullopt;
+  if (!WinHttpReceiveResponse(request, nullptr) || !completed(WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE))
+    return std::nullopt;
 
   DWORD code = 0, size = sizeof code;
   if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                            WINHTTP_HEADER_NAME_BY_INDEX, &code, &size, WINHTTP_NO_HEADER_INDEX))
-    return;
-
+    return std::nullopt;
   DWORD header_size = 0;
   WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &header_size,
                       WINHTTP_NO_HEADER_INDEX);
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return;
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
   std::wstring raw(header_size / sizeof(wchar_t) + 1, L'\0');
   header_size = static_cast<DWORD>(raw.size() * sizeof(wchar_t));
   if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(),
                            &header_size, WINHTTP_NO_HEADER_INDEX))
-    return;
+    return std::nullopt;
   raw.resize(header_size / sizeof(wchar_t));
 
-  Bytes received;
   while (true) {
-    DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(request, &available)) return;
+    if (!WinHttpQueryDataAvailable(request, nullptr) || !completed(WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE))
+      return std::nullopt;
+    const DWORD available = x->count;
     if (available == 0) break;
-    const std::size_t at = received.size();
-    received.resize(at + available);
-    DWORD got = 0;
-    if (!WinHttpReadData(request, received.data() + at, available, &got)) return;
-    received.resize(at + got);
-    if (got == 0) break;
+    const std::size_t at = x->received.size();
+    x->received.resize(at + available);
+    if (!WinHttpReadData(request, x->received.data() + at, available, nullptr) ||
+        !completed(WINHTTP_CALLBACK_STATUS_READ_COMPLETE))
+      return std::nullopt;
+    x->received.resize(at + x->count);
+    if (x->count == 0) break;
   }
-  if (aborted_) return;
 
   // Without the status line and the empty line that ends the block.
-  std::string headers = header_bytes(raw);
-  const std::size_t first_end = headers.find("\r\n");
-  headers = first_end == std::string::npos ? std::string() : headers.substr(first_end + 2);
-  while (headers.ends_with("\r\n\r\n")) headers.resize(headers.size() - 2);
-  if (headers == "\r\n") headers.clear();
-  body_ = std::move(received);
-  headers_ = utf8_to_text(headers);
-  status_ = static_cast<int>(code);
+  TransportResponse response;
+  response.status = static_cast<int>(code);
+  response.headers = header_bytes(raw);
+  const std::size_t first_end = response.headers.find("\r\n");
+  response.headers = first_end == std::string::npos ? std::string() : response.headers.substr(first_end + 2);
+  while (response.headers.ends_with("\r\n\r\n")) response.headers.resize(response.headers.size() - 2);
+  if (response.headers == "\r\n") response.headers.clear();
+  response.body = std::move(x->received);
+  return response;
 }

@@ -59,7 +59,8 @@ TEST(NetworkClock, ServerAnswerGivesTheStatusText) {
     std::string answer;  // empty: nothing listens, the connection is refused
     LoopbackServerOptions options;
     std::string status;
-    // Why the case cannot run under Wine, where it must differ.
+    // Set where Wine's WinHTTP reads more of a hostile answer than Windows'
+    // does: the case runs there too, without the check of the bytes read.
     const char* wine_difference = nullptr;
   };
   const std::string date_line = "Date: Tue, 05 Mar 2024 01:07:00 GMT";
@@ -80,21 +81,16 @@ TEST(NetworkClock, ServerAnswerGivesTheStatusText) {
       // Hostile pages: the query fails silently and shows the zero time.
       // A line every 200 ms never stalls for 1 s, but the query still ends.
       {"a trickle of short lines", head({date_line, "X:1", "X:1", "X:1"}).insert(17, trickled_lines),
-       {.trickle = 200ms, .trickle_bytes = 5}, kZeroTime,
-       "closing a WinHTTP request handle does not cancel a blocked call under Wine, so the total limit "
-       "holds only on Windows"},
+       {.trickle = 200ms, .trickle_bytes = 5}, kZeroTime},
       {"a 100 MB head", head({date_line}), {.padding_head_bytes = 100u << 20}, kZeroTime,
-       "Wine's WinHTTP reads a response head of any size; Windows caps it at 64 KiB"},
+       "Wine's WinHttpReceiveResponse reads a response head of any size until the total limit closes the "
+       "request; Windows stops at WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, 64 KiB by default"},
       {"a reset in the middle of the head", head({date_line, "Server: x"}), {.reset_after_bytes = 30}, kZeroTime},
       {"a 1 MB Date header", head({"Date: " + std::string(1000000, '7')}), {}, kZeroTime},
       {"bytes valid in no code page", head({"Date: \xFF\xFE\x80 05 Mar \xC0\xAF 2024 01:07:00 GMT\x81"}), {},
        kZeroTime},
   };
   for (const Case& c : cases) {
-    if (c.wine_difference != nullptr && test_support::running_under_wine()) {
-      std::cout << "Wine difference, not run: " << c.what << ": " << c.wine_difference << "\n";
-      continue;
-    }
     std::optional<LoopbackServer> server;
     if (c.answer.empty()) {
       g_time_page_url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
@@ -117,7 +113,9 @@ TEST(NetworkClock, ServerAnswerGivesTheStatusText) {
     } else {
       EXPECT_EQ(status_utf8(w), c.status) << c.what;
     }
-    if (server) {
+    if (server && c.wine_difference != nullptr && test_support::running_under_wine()) {
+      std::cout << "Wine difference, bytes read not checked: " << c.what << ": " << c.wine_difference << "\n";
+    } else if (server) {
       EXPECT_LT(server->bytes_sent(), 16u << 20) << c.what;  // the client stopped reading
     }
   }
@@ -163,9 +161,6 @@ TEST(NetworkClock, TicksWhileAQueryRunsStartNone) {
 }
 
 TEST(NetworkClock, DestroyedDuringAHungQueryEndsAtOnceAndPostsNothing) {
-  if (test_support::running_under_wine())
-    GTEST_SKIP() << "Wine difference: closing a WinHTTP request handle does not cancel a blocked call under "
-                    "Wine; the Windows program does not wait for the query when it closes";
   LoopbackServer server(head({}), {.answer = false});
   g_time_page_url = server.url("/");
   MemoryWindow w;
