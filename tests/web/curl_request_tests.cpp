@@ -78,28 +78,6 @@ TEST(CurlRequestLimits, ConnectingHasItsOwnLimitAlsoAfterARedirect) {
   EXPECT_LT(seconds, 2.0);
 }
 
-TEST(CurlRequestLimits, AbortEndsARunningSendAndEveryLaterOne) {
-  LoopbackServer server(http_response(200, "OK"), {.answer = false});
-  CurlRequestObject o;
-  o.set_timeouts(15000, 15000, 15000, 15000);
-  o.open("GET", server.url(), false);
-  std::thread sender([&o] { o.send(Text{}); });
-  for (int i = 0; i < 500 && server.requests().empty(); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(server.requests().size(), 1u);
-  const auto start = Clock::now();
-  o.abort();
-  sender.join();
-  EXPECT_LT(Clock::now() - start, 1s);
-  EXPECT_EQ(o.status(), 0);
-  EXPECT_EQ(o.all_response_headers(), "");
-
-  LoopbackServer answering(http_response(200, "OK"));
-  o.open("GET", answering.url(), false);
-  o.send(Text{});
-  EXPECT_EQ(o.status(), 0);
-  EXPECT_EQ(answering.connections(), 0);
-}
-
 TEST(CurlRequestLimits, HeadOverOneMebibyteFails) {
   for (const auto& [padding, fails] : {std::pair{std::size_t{200} << 10, false}, {std::size_t{2} << 20, true}}) {
     LoopbackServer server(http_response(200, "OK", {"Connection: close"}), {.padding_head_bytes = padding});

@@ -265,17 +265,19 @@ TEST(WebRequestObject, GivenEmptyFailsSilently) {
   EXPECT_EQ(server.connections(), 0);
 }
 
-TEST(WebRequestReuse, SequentialHeadRequestsShareOneConnection) {
-  LoopbackServer server(ok_handler());
-  for (int i = 0; i < 20; ++i) {
-    Text headers;
-    web_request({.url = server.url(), .method = 2, .response_headers = &headers});
-    EXPECT_NE(headers.find("Date: Mon, 01 Jan 2024 00:00:00 GMT\r\n"), Text::npos);
+TEST(WebRequestReuse, SequentialRequestsShareOneConnection) {
+  for (const int method : {0, 2}) {
+    LoopbackServer server(ok_handler());
+    for (int i = 0; i < 10; ++i) {
+      Text headers;
+      web_request({.url = server.url(), .method = method, .response_headers = &headers});
+      EXPECT_NE(headers.find("Date: Mon, 01 Jan 2024 00:00:00 GMT\r\n"), Text::npos) << method;
+    }
+    EXPECT_EQ(server.requests().size(), 10u) << method;
+    // Wine's WinHTTP does not put a connection back in its pool after a HEAD
+    // request; after a GET it does, as Windows does after both.
+    EXPECT_EQ(server.connections(), running_under_wine() && method == 2 ? 10 : 1) << method;
   }
-  EXPECT_EQ(server.requests().size(), 20u);
-  // Wine's WinHTTP does not put a connection back in its pool after a HEAD
-  // request; after a GET it does.
-  EXPECT_EQ(server.connections(), running_under_wine() ? 20 : 1);
 }
 
 TEST(WebRequestProxy, PlainRequestGoesToProxyWithItsCredentials) {
