@@ -6,9 +6,13 @@ program reads from LANQILU_E2E_TIME_PAGE_URL:
   one connection, once the greeting has been answered;
 - while a query hangs on a page that never answers, a field copied meanwhile
   is pasted by another process at once, and closing the window ends the
-  program at once with exit code 0.
+  program at once with exit code 0;
+- so it does while the time page's host name hangs in a name server that
+  never answers (a getaddrinfo preloaded into the program, see
+  support/hanging_resolver.cpp).
 
-Usage: clock_end_to_end.py PATH_TO_lanqilu_e2e [SECONDS_TO_CLOSE, default 1.5].
+Usage: clock_end_to_end.py PATH_TO_lanqilu_e2e [SECONDS_TO_CLOSE, default 1.5]
+[PATH_TO_PRELOADED_RESOLVER; without it the last case is left out].
 Exits 77 (skipped) when
 Xvfb, xdotool or xclip is missing. Bounded in time; always ends the program,
 the servers and Xvfb."""
@@ -16,6 +20,7 @@ import os
 import socket
 import statistics
 import sys
+import tempfile
 import threading
 import time
 
@@ -77,8 +82,10 @@ def main():
     if missing:
         print("skipped: not installed:", " ".join(missing))
         return x.SKIP
+    preload = sys.argv[3] if len(sys.argv) > 3 else None
     deadline = x.Deadline(130)
-    return x.report(lambda: watch_ticks(exe, deadline) or hung_query(exe, deadline, close_limit))
+    return x.report(lambda: watch_ticks(exe, deadline) or hung_query(exe, deadline, close_limit)
+                    or (preload and hung_lookup(exe, deadline, close_limit, preload)) or 0)
 
 
 def watch_ticks(exe, deadline):
@@ -142,6 +149,38 @@ def hung_query(exe, deadline, close_limit):
         page.stop()
     print("clock end to end: during a hung query, pasted %.0f ms after the copy; closed in %.0f ms with 0"
           % (pasted * 1000, closed_in * 1000))
+    return 0
+
+
+def hung_lookup(exe, deadline, close_limit, preload):
+    saved = dict(os.environ)
+    mark_dir = tempfile.mkdtemp(prefix="lanqilu-lookup-")
+    mark = os.path.join(mark_dir, "started")
+    # The preloaded resolver has no sanitizer of its own, so it comes before
+    # the sanitizer build's runtime.
+    asan = os.environ.get("ASAN_OPTIONS")
+    os.environ.update({
+        "LD_PRELOAD": preload,
+        "LANQILU_HANG_MARK": mark,
+        "LANQILU_E2E_TIME_PAGE_URL": "http://time.hang.test/",
+        "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0",
+    })
+    try:
+        with x.program_session(exe, deadline) as s:
+            x.wait_for("the name lookup", lambda: os.path.exists(mark), deadline, timeout=10)
+            closing = time.monotonic()
+            x.run(s.env, deadline, "xdotool", "windowfocus", "--sync", s.window, "key", "Escape")
+            code = s.program.wait(timeout=5)
+            closed_in = time.monotonic() - closing
+            assert code == 0, "exit code %d" % code
+            assert closed_in < close_limit, "the program took %.1f s to end during a name lookup" % closed_in
+    finally:
+        os.environ.clear()
+        os.environ.update(saved)
+        if os.path.exists(mark):
+            os.remove(mark)
+        os.rmdir(mark_dir)
+    print("clock end to end: during a name lookup that hangs, closed in %.0f ms with 0" % (closed_in * 1000))
     return 0
 
 
