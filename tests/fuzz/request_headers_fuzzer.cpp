@@ -1,49 +1,28 @@
 // Request header preparation through web_request, whatever the parameters:
 // what reaches the wire is one "Name: value" line per header, with no CR, LF
-// or zero byte inside a line. The request object here is a recording one that
-// keeps the object's contract (a name or value holding CR, LF or a zero byte
-// is refused, as is an empty name) and writes the lines as they go out, in
-// UTF-8.
+// or zero byte inside a line, no ":" in a name and no name twice. The request
+// object here is the real request core with a transport that writes the
+// prepared lines down instead of sending them.
 #include <string>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "text/codepage.h"
+#include "web/request_core.h"
 #include "web/web_request.h"
 
 namespace {
 
-class WireObject final : public HttpRequestObject {
+class WireObject final : public RequestCore {
 public:
-  std::vector<std::string> lines;
-  std::vector<std::pair<Text, Text>> accepted;
-
-  void set_timeouts(int, int, int, int) override {}
-  void set_proxy(int, const Text&) override {}
-  void open(const Text&, const Text&, bool) override {}
-  void set_option(int, int) override {}
-  void set_credentials(const Text&, const Text&, int) override {}
-  void set_request_header(const Text& name, const Text& value) override {
-    if (name.empty() || breaks_line(name) || breaks_line(value)) return;
-    for (auto& [n, v] : accepted)
-      if (n == name) {
-        v = value;
-        return;
-      }
-    accepted.emplace_back(name, value);
-  }
-  void send(const Text&) override { put_on_wire(); }
-  void send(const Bytes&) override { put_on_wire(); }
-  Bytes response_body() override { return {}; }
-  Text all_response_headers() override { return {}; }
-  int status() override { return 0; }
-  void abort() override {}
+  std::vector<std::pair<std::string, std::string>> lines;
 
 private:
-  static bool breaks_line(const Text& t) { return t.find_first_of(std::string("\r\n\0", 3)) != Text::npos; }
-  void put_on_wire() {
-    for (const auto& [n, v] : accepted) lines.push_back(text_to_utf8(n) + ": " + text_to_utf8(v));
+  std::optional<TransportResponse> perform(const PreparedRequest& request, std::string_view) override {
+    lines = request.headers;
+    return std::nullopt;
   }
+  void cancel() override {}
 };
 
 }  // namespace
@@ -79,9 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.request_object = &object;
   (void)web_request(o);
 
-  for (const std::string& line : wire->lines) {
-    FUZZ_CHECK(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
-    FUZZ_CHECK(line.find(": ") != std::string::npos);
+  for (std::size_t i = 0; i < wire->lines.size(); ++i) {
+    const auto& [name, value] = wire->lines[i];
+    FUZZ_CHECK(!name.empty() && name.find(':') == std::string::npos);
+    FUZZ_CHECK((name + value).find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
+    for (std::size_t j = 0; j < i; ++j) FUZZ_CHECK(!same_name(wire->lines[j].first, name));
   }
   return 0;
 }
