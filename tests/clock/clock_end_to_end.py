@@ -11,7 +11,7 @@ program reads from LANQILU_E2E_TIME_PAGE_URL:
   never answers (a getaddrinfo preloaded into the program, see
   support/hanging_resolver.cpp).
 
-Usage: clock_end_to_end.py PATH_TO_lanqilu_e2e [SECONDS_TO_CLOSE, default 1.5]
+Usage: clock_end_to_end.py PATH_TO_lanqilu_e2e [SECONDS_TO_CLOSE, default 1]
 [PATH_TO_PRELOADED_RESOLVER; without it the last case is left out].
 Exits 77 (skipped) when
 Xvfb, xdotool or xclip is missing. Bounded in time; always ends the program,
@@ -77,7 +77,7 @@ NAME = "Li Lei"
 
 def main():
     exe = sys.argv[1]
-    close_limit = float(sys.argv[2]) if len(sys.argv) > 2 else 1.5
+    close_limit = float(sys.argv[2]) if len(sys.argv) > 2 else 1.0
     missing = x.missing_tools("Xvfb", "xdotool", "xclip")
     if missing:
         print("skipped: not installed:", " ".join(missing))
