@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "window/record_groups.h"
@@ -88,6 +89,15 @@ FileStatus write_record_file(const RecordFilePlace& place, std::string_view cont
   return replace_whole_file(place.file, contents);
 }
 
+// The record file as GBK text, whatever encoding an editor saved it in: every
+// reader goes through here, so a file from Notepad never loads as empty or as
+// garbled names that the next save would write back for good.
+FileContents read_record_text(const std::filesystem::path& file) {
+  FileContents contents = read_whole_file(file);
+  contents.bytes = profile_file_text(std::move(contents.bytes));
+  return contents;
+}
+
 bool unreadable(const FileContents& contents) {
   return !contents.status.ok() && contents.status.problem != FileProblem::missing;
 }
@@ -142,7 +152,7 @@ bool is_true_text(const Text& text) { return text == file_names().true_text; }
 void load_records(Window& window, const RecordFilePlace& place) {
   // One read and one parse for all 75 fields. A missing file empties every
   // box; one that is there but cannot be read must not wipe what the user sees.
-  const FileContents contents = read_whole_file(place.file);
+  const FileContents contents = read_record_text(place.file);
   if (unreadable(contents)) return tell(window, kLoadFailed, place.file, contents.status);
   fill_edit_boxes(window, profile_read_all(contents.bytes, group_queries()));
 }
@@ -162,7 +172,7 @@ void save_records(Window& window, const RecordFilePlace& place) {
       profile_append_key(out, names.field_keys[field],
                          window.edit_text(edit_box_name(group, kFieldKeys[field])));
   }
-  const FileContents old = read_whole_file(place.file);
+  const FileContents old = read_record_text(place.file);
   const std::string_view kept = profile_section_text(old.bytes, names.config_section);
   if (!kept.empty()) {
     out += kept;
@@ -174,7 +184,7 @@ void save_records(Window& window, const RecordFilePlace& place) {
 
 void store_remember_flag(Window& window, const RecordFilePlace& place) {
   const FileNames& names = file_names();
-  const FileContents old = read_whole_file(place.file);
+  const FileContents old = read_record_text(place.file);
   // A file that exists but cannot be read is left alone rather than replaced
   // by one that holds the flag only.
   if (unreadable(old)) return tell(window, kFlagNotRead, place.file, old.status);
@@ -187,7 +197,7 @@ void store_remember_flag(Window& window, const RecordFilePlace& place) {
 void load_if_remembered(Window& window, const RecordFilePlace& place) {
   const FileNames& names = file_names();
   // Silent, as everything at start: a file that cannot be read counts as missing.
-  const FileContents contents = read_whole_file(place.file);
+  const FileContents contents = read_record_text(place.file);
   // The flag defaults to true when the file, the section or the key is missing.
   // One pass reads the flag and the groups it may ask for.
   std::vector<ProfileQuery> queries = group_queries();
