@@ -5,6 +5,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -287,6 +290,55 @@ std::string reason(const test_support::MemoryWindow::Message& m) {
   const std::size_t at = text.find("原因：");
   return at == std::string::npos ? text : text.substr(at + std::string("原因：").size());
 }
+
+#ifndef _WIN32
+// A disk of its own: a tmpfs of 256 KB mounted on the test's folder, as
+// root. Skipped where the machine refuses the mount.
+class SmallDiskTest : public RecordFileTest {
+protected:
+  void SetUp() override {
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+      GTEST_SKIP() << "mounting a small tmpfs was refused: " << std::strerror(errno);
+    mounted = true;
+    write_file(file, kOldFile);
+    fill_all("new");
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(dir.path().c_str(), MNT_DETACH);
+  }
+  bool mounted = false;
+};
+
+TEST_F(SmallDiskTest, AFullDiskIsToldAndTheOldFileStays) {
+  {
+    // Fill every free block.
+    std::ofstream filler(dir.path() / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  save_records(window, file);
+  window.set_check_box_ticked(kRememberBox, false);
+  store_remember_flag(window, file);
+  ASSERT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(reason(window.messages[0]), "磁盘空间不足。");
+  EXPECT_EQ(reason(window.messages[1]), "磁盘空间不足。");
+  EXPECT_EQ(read_file(file), kOldFile);
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"filler", "信息.ini"}));
+}
+
+TEST_F(SmallDiskTest, AReadOnlyDiskIsToldAndTheOldFileStays) {
+  ASSERT_EQ(::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  save_records(window, file);
+  window.set_check_box_ticked(kRememberBox, false);
+  store_remember_flag(window, file);
+  ASSERT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(reason(window.messages[0]), "文件所在的磁盘是只读的。");
+  EXPECT_EQ(reason(window.messages[1]), "文件所在的磁盘是只读的。");
+  EXPECT_EQ(read_file(file), kOldFile);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+}
+#endif
 
 TEST_F(RecordFileTest, AFolderInThePlaceOfTheFileIsToldAndLeftAlone) {
   fs::create_directory(file);
