@@ -6,10 +6,10 @@ name copied and read back by xclip; group 25's through the save) and 保存配�
 writes them as GBK with the 配置 section kept. While it runs, the file is
 changed on disk and a real click on 读取配置 shows the new name; with a file
 that cannot be read (over 16 MB) the error box comes and the boxes keep their
-text.
+text; the box is the main window's own (WM_TRANSIENT_FOR).
 
 Usage: load_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when Xvfb,
-xdotool or xclip is missing. Bounded in time; always ends the program and
+xdotool, xclip or xprop is missing. Bounded in time; always ends the program and
 Xvfb and removes its directories."""
 import contextlib
 import os
@@ -40,7 +40,7 @@ ENCODINGS = [("GBK", lambda t: t.encode("gb18030")),
 
 def main():
     exe = sys.argv[1]
-    missing = x.missing_tools("Xvfb", "xdotool", "xclip")
+    missing = x.missing_tools("Xvfb", "xdotool", "xclip", "xprop")
     if missing:
         print("skipped: not installed:", " ".join(missing))
         return x.SKIP
@@ -107,6 +107,10 @@ def load(exe, deadline):
                 click(window, LOAD)
                 box = x.wait_for("the error box", lambda: x.visible_window(env, deadline, program.pid, "错误："),
                                  deadline, timeout=10)
+                # The box belongs to the window, so a window manager keeps it above, on top or not.
+                owner = x.run(env, deadline, "xprop", "-id", box, "WM_TRANSIENT_FOR").stdout.decode()
+                assert owner.split()[-1:] and int(owner.split()[-1], 16) == int(window), \
+                    "the error box is not the main window's: %s" % owner.strip()
                 x.run(env, deadline, "xdotool", "windowfocus", "--sync", box, "key", "Return")
                 x.wait_for("the error box to close",
                            lambda: x.visible_window(env, deadline, program.pid, "错误：") is None, deadline,
