@@ -68,12 +68,16 @@ std::string reason_words(const FileStatus& status) {
   return "系统错误（错误码 " + std::to_string(status.system_code) + "）";
 }
 
-// The one kind of message besides the greeting: what failed, on which file, and why.
+// The one kind of message besides the greeting: what failed, on which file,
+// and why; and, when a failed replace could not put the old file back, where
+// the new and the old contents are.
 void tell(Window& window, std::string_view what_failed, const std::filesystem::path& file,
           const FileStatus& status) {
-  window.show_message_box(utf8_to_text(std::string(what_failed) + "\n" + path_utf8(file) +
-                                       "\n原因：" + reason_words(status) + "。"),
-                          utf8_to_text("错误："));
+  std::string text = std::string(what_failed) + "\n" + path_utf8(file) + "\n原因：" + reason_words(status) + "。";
+  if (!status.new_contents_in.empty())
+    text += "\n这次保存的内容留在了：\n" + path_utf8(status.new_contents_in);
+  if (!status.old_contents_in.empty()) text += "\n原来的内容留在了：\n" + path_utf8(status.old_contents_in);
+  window.show_message_box(utf8_to_text(text), utf8_to_text("错误："));
 }
 
 constexpr std::string_view kSaveFailed = "保存配置失败，无法写入文件：";
