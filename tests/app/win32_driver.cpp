@@ -13,6 +13,8 @@
 //   win32_driver click CONTROL         click a button
 //   win32_driver enabled CONTROL       print 1 or 0
 //   win32_driver escape CONTROL        press Esc in that control
+//   win32_driver shown CONTROL         print 1 when it is visible (its page in front), else 0
+//   win32_driver field TITLE ID        print the text of another window's control by its id
 #include <windows.h>
 #include <shellapi.h>
 
@@ -164,6 +166,13 @@ int main() {
     PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
     return 0;
   }
+  if (command == L"field" && argc > 3) {
+    HWND window = visible_window(argv[2]);
+    HWND field = window != nullptr ? GetDlgItem(window, _wtoi(argv[3])) : nullptr;
+    if (field == nullptr) return fail("no field", argv[2]);
+    print_utf8(text_of(field));
+    return 0;
+  }
   HWND control = find_control(argv[2]);
   if (control == nullptr) return fail("no control", argv[2]);
   if (command == L"text") {
@@ -181,6 +190,10 @@ int main() {
   }
   if (command == L"enabled") {
     std::printf("%d", IsWindowEnabled(control) ? 1 : 0);
+    return 0;
+  }
+  if (command == L"shown") {
+    std::printf("%d", IsWindowVisible(control) ? 1 : 0);
     return 0;
   }
   if (command == L"escape") {
