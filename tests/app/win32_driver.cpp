@@ -7,6 +7,8 @@
 //   win32_driver visible TITLE         exit 0 when visible, 1 when not
 //   win32_driver windows -             list the top-level windows
 //   win32_driver hold -                keep a hidden window until ended
+//   win32_driver hotkey DIGIT          hold Ctrl+Alt+DIGIT as a global key until ended;
+//                                      prints "held" or "refused" first
 //   win32_driver answer TITLE          Return on that message box
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
@@ -144,6 +146,15 @@ int main() {
     if (CreateWindowExW(0, L"STATIC", L"win32_driver hold", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr) ==
         nullptr)
       return fail("no window", L"hold");
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    return 0;
+  }
+  if (command == L"hotkey") {
+    // Another program that took a global key first.
+    const bool held = RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, argv[2][0]) != FALSE;
+    std::printf("%s\n", held ? "held" : "refused");
+    std::fflush(stdout);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     return 0;

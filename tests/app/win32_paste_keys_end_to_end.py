@@ -4,7 +4,9 @@ target window of the test's own in the same prefix holding the focus, keys
 pressed by xdotool on the Wine stage's X server: Ctrl+Alt+1, Tab, Ctrl+Alt+2,
 Tab, Ctrl+Alt+3 fill the target's fields with group 1 (a name outside the BMP
 included) and grey its buttons; the next Ctrl+Alt+1 adds group 2's name;
-Ctrl+Alt+0 marks group 6 and brings its page to the front.
+Ctrl+Alt+0 marks group 6 and brings its page to the front. Then, with
+another program holding Ctrl+Alt+2 before the start, the line on 配置 names
+that key.
 
 Wine delivers WM_HOTKEY only for keys pressed in one of its own windows (it
 has no grab on the X server), which the target is here.
@@ -38,7 +40,8 @@ def main():
         print("skipped: needs wine, xdotool and the Windows stage's X server (LANQILU_WINE_DISPLAY)")
         return x.SKIP
     deadline = x.Deadline(160)
-    return x.report(lambda: drive(exe, driver_exe, target_exe, wine, deadline))
+    return x.report(lambda: drive(exe, driver_exe, target_exe, wine, deadline) or
+                    key_held_elsewhere(exe, driver_exe, wine, deadline))
 
 
 def drive(exe, driver_exe, target_exe, wine, deadline):
@@ -96,6 +99,32 @@ def drive(exe, driver_exe, target_exe, wine, deadline):
         shutil.rmtree(folder, ignore_errors=True)
     print("win32 paste keys: group 1 pasted into three fields of a Win32 target, group 2's name next, "
           "Ctrl+Alt+0 marked group 6 and brought its page")
+    return 0
+
+
+def key_held_elsewhere(exe, driver_exe, wine, deadline):
+    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
+    folder = tempfile.mkdtemp(prefix="lanqilu-wine-keys-")
+    program = holder = None
+    try:
+        holder = subprocess.Popen([*wine, driver_exe, "hotkey", "2"], env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        assert holder.stdout.readline().strip() == b"held", "the driver could not hold Ctrl+Alt+2"
+        program_exe = os.path.join(folder, "lanqilu.exe")
+        shutil.copy2(exe, program_exe)
+        d = w.Driver(wine, driver_exe, env, deadline)
+        program = subprocess.Popen([*wine, program_exe], env=env, cwd=folder, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        assert d.run("wait", "信息：", "60000", timeout=70)[0] == 0, "no greeting within 60 s"
+        d.ok("answer", "信息：")
+        assert d.run("wait", "岚栖录", "20000")[0] == 0, "no main window after the greeting"
+        note = d.ok("text", "标签_全局键")
+        assert note.endswith("Ctrl+Alt+2 已被其他程序占用"), "the keys' line: %r" % note
+    finally:
+        x.stop(program)
+        x.stop(holder)
+        shutil.rmtree(folder, ignore_errors=True)
+    print("win32 paste keys: Ctrl+Alt+2 held by another program is named on 配置")
     return 0
 
 
