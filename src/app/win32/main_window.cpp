@@ -326,9 +326,11 @@ bool Win32MainWindow::create_controls() {
     by_handle_[control.hwnd] = controls_.size();
     controls_.push_back(control);
   }
-  // One tip window, owned by the main window, for every control with a tip.
-  HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
-                              0, 0, hwnd_, nullptr, instance(), nullptr);
+  // One tip window for every control with a tip. Not owned by the main
+  // window: under Wine an owned popup keeps the owner from staying on top.
+  tips_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TOOLTIPS_CLASSW, nullptr,
+                          WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0, nullptr, nullptr, instance(), nullptr);
+  HWND tips = tips_;
   for (const Control& control : controls_) {
     if (tips == nullptr || control.hwnd == nullptr || control.def->tooltip.empty()) continue;
     std::wstring tip = utf8_to_wide(control.def->tooltip);
@@ -695,6 +697,8 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
       }
       for (const auto& [name, id] : timer_ids_) KillTimer(hwnd_, id);
       global_keys_.reset();  // the keys go back while the window still exists
+      if (tips_ != nullptr) DestroyWindow(tips_);  // not owned, so not destroyed with the window
+      tips_ = nullptr;
       PostQuitMessage(0);
       return 0;
     }

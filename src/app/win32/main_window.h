@@ -109,6 +109,7 @@ private:
   std::shared_ptr<Mailbox> mailbox_;
   std::unique_ptr<Win32GlobalKeys> global_keys_;  // from the start on
   int marked_group_ = 0;
+  HWND tips_ = nullptr;  // the tooltips of the copy buttons
 };
 
 // Tests answer the greeting and any other message box through this seam
