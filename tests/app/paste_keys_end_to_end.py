@@ -106,10 +106,8 @@ def walk_the_groups(exe, target, deadline):
             # On 第一页, group 1's name button is greyed: a click copies nothing.
             s.click(FIRST_TAB)
             s.click(FIRST_COPY)
-            # The greyed button ignored the click; a usable one of group 1
-            # (all used) does not exist, so the clipboard is unchanged after
-            # a round trip through the program's event queue.
-            s.xdo("key", "--window", s.window, "Tab")
+            # The program owns the clipboard and answers xclip's request after
+            # the clicks that came before it: a copy would show here.
             assert s.clipboard() == GROUPS[6][0], "a used copy button copied again: %r" % s.clipboard()
             assert t.fields == {1: GROUPS[2][0], 2: card1, 3: phone1}, "target fields %r" % t.fields
         finally:
