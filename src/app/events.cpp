@@ -1,6 +1,7 @@
 #include "app/events.h"
 
 #include <memory>
+#include <vector>
 
 #include "app/handlers.h"
 #include "app/layout.h"
@@ -9,7 +10,9 @@
 #include "records/records.h"
 
 EventTable main_window_events(NetworkClockSettings clock_settings) {
-  EventTable t;
+  // Gathered in a plain vector first, so that every handler can be wrapped
+  // in place before the move-only table takes them.
+  std::vector<EventBinding> t;
   auto keys = std::make_shared<PasteKeys>();
   for (int n = 1; n <= kGroupCount; ++n) {
     for (std::string_view key : kFieldKeys)
@@ -53,7 +56,9 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
     t.push_back({global[i].event, [keys, field](Window& w) { keys->paste_field(w, field); }});
   }
   t.push_back({global[3].event, [keys](Window& w) { keys->next_person(w); }});
-  return t;
+  EventTable table;
+  for (EventBinding& b : t) table.push_back(std::move(b));
+  return table;
 }
 
 const std::function<void(Window&)>* find_handler(const EventTable& table, const std::string& control) {
