@@ -4,6 +4,7 @@
 
 #include "app/handlers.h"
 #include "app/layout.h"
+#include "app/number_checks.h"
 #include "clock/clock.h"
 #include "records/records.h"
 
@@ -14,6 +15,10 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
     for (std::string_view key : kFieldKeys)
       t.push_back({copy_button_name(n, key), [n, key](Window& w) { copy_field(w, n, key); }});
     t.push_back({restore_button_name(n), [n](Window& w) { restore_group(w, n); }});
+    for (std::string_view key : kFieldKeys) {
+      std::string box = edit_box_name(n, key);
+      t.push_back({box, [box](Window& w) { check_edit_box(w, box); }});
+    }
   }
   static constexpr const char* pages[] = {"第一页", "第二页", "第三页", "第四页", "第五页"};
   for (int p = 0; p < 5; ++p) {
@@ -22,9 +27,11 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
     t.push_back({std::string("按钮_") + pages[p] + "设置", [source, first](Window& w) {
                    fill_phones(w, source, first, first + kGroupsPerPage - 1);
                  }});
+    t.push_back({source, [source](Window& w) { check_edit_box(w, source); }});
   }
   t.push_back({"按钮_全部页设置",
                [](Window& w) { fill_phones(w, "编辑框_全部手机号", 1, kGroupCount); }});
+  t.push_back({"编辑框_全部手机号", [](Window& w) { check_edit_box(w, "编辑框_全部手机号"); }});
   t.push_back({"选择框_窗口置顶", on_topmost_clicked});
   t.push_back({"按钮_保存配置", [](Window& w) { save_records(w); }});
   t.push_back({"按钮_读取配置", [](Window& w) { load_records(w); }});
