@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """The real program under its own Xvfb and a private D-Bus session with the
-accessibility bus, read as a screen reader reads it: a mistyped ID card
-number typed into group 1 (xdotool) gives its box an accessible description
-that says what is wrong; the marked box still copies (read by xclip in another
-process); typed right, the description is gone.
+accessibility bus, read as a screen reader reads it: the old 15-digit number
+that the 信息.ini beside it holds for group 2 is marked as the program starts;
+a mistyped ID card number typed into group 1 (xdotool) gives its box an
+accessible description that says what is wrong; the marked box still copies
+(read by xclip in another process); typed right, the description is gone.
 
 Usage: marks_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when Xvfb,
 xdotool, xclip, dbus-daemon or the AT-SPI bindings (gir1.2-atspi-2.0 with
 python3-gi) are missing. Bounded in time; always ends the program, Xvfb and
 the D-Bus session it started."""
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import x11_session as x  # noqa: E402
@@ -21,7 +24,9 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 WRONG = "11010519491231002x"
 RIGHT = "11010519491231002X"
 REASON = "身份证号末位应为大写 X"
-BOX_NAME = "第一组 身份证"  # the box's accessible name
+# Beside the program at its start: an old 15-digit number in group 2.
+RECORDS = "[第二组]\r\n身份证=110105491231002\r\n".encode("gb18030")
+OLD_REASON = "这是 15 位的旧身份证号，应换成 18 位"
 # Window-relative centres, from the layout: tab control at y 2, group 1 at
 # y 24 in it, the ID card box at 70, 50 (130 x 20), its copy button at 216, 50.
 ID_BOX = (70 + 65, 2 + 24 + 50 + 10)
@@ -87,7 +92,8 @@ def enable_accessibility(Gio, GLib):
                       None, Gio.DBusCallFlags.NONE, 10000, None)
 
 
-def find_box(Atspi, pid):
+def find_box(Atspi, pid, name):
+    """The edit box with that accessible name in the program's tree."""
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
@@ -96,7 +102,7 @@ def find_box(Atspi, pid):
         todo = [app]
         while todo:
             node = todo.pop()
-            if node.get_name() == BOX_NAME and node.get_role() in (Atspi.Role.ENTRY, Atspi.Role.TEXT):
+            if node.get_name() == name and node.get_role() in (Atspi.Role.ENTRY, Atspi.Role.TEXT):
                 return node
             todo.extend(c for c in (node.get_child_at_index(k) for k in range(node.get_child_count())) if c)
     return None
@@ -106,41 +112,66 @@ def mark_read_aloud(exe, deadline):
     Atspi, Gio, GLib = atspi()
     enable_accessibility(Gio, GLib)
     Atspi.init()
-    with x.program_session(exe, deadline) as s:
-        env, window = s.env, s.window
-        box = x.wait_for("the ID card box on the accessibility bus",
-                         lambda: find_box(Atspi, s.program.pid), deadline, timeout=30)
-
-        def description():
-            box.clear_cache()
-            return box.get_description()
-
-        def type_into_box(text):
-            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
-            x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, ID_BOX), "click", "1")
-            x.run(env, deadline, "xdotool", "key", "ctrl+a", "BackSpace")
-            x.run(env, deadline, "xdotool", "type", "--delay", "20", text)
-
-        assert description() == "", "an empty box has the description %r" % description()
-        type_into_box(WRONG)
-        x.wait_for("the mark's reason read aloud", lambda: description() == REASON, deadline, timeout=15)
-
-        # The mark never stands in the way of a copy.
-        x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, ID_COPY), "click", "1")
-
-        def clipboard():
-            out = x.run(env, deadline, "xclip", "-o", "-selection", "clipboard", timeout=5)
-            return out.stdout if out.returncode == 0 and out.stdout else None
-        got = x.wait_for("the clipboard", clipboard, deadline, timeout=10)
-        assert got == WRONG.encode(), "clipboard holds %r, not %r" % (got, WRONG)
-
-        type_into_box(RIGHT)
-        x.wait_for("the description to go", lambda: description() == "", deadline, timeout=15)
-        x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
-        code = s.program.wait(timeout=deadline.left(20))
-        assert code == 0, "exit code %d" % code
-    print("marks end to end: %s read aloud as %r, copied whole, gone once typed right" % (WRONG, REASON))
+    directory = tempfile.mkdtemp(prefix="lanqilu-marks-")
+    try:
+        copy = os.path.join(directory, os.path.basename(exe))
+        shutil.copy2(exe, copy)
+        with open(os.path.join(directory, "信息.ini"), "wb") as f:
+            f.write(RECORDS)
+        with x.live_display(deadline) as server:
+            env = x.display_env(server.display)
+            program = subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL)
+            try:
+                window = x.answer_greeting(env, deadline, program.pid, program)
+                drive(Atspi, env, window, program, deadline)
+            finally:
+                x.stop(program)
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+    print("marks end to end: the loaded old number marked at start; %s read aloud as %r, copied whole, "
+          "gone once typed right" % (WRONG, REASON))
     return 0
+
+
+def drive(Atspi, env, window, program, deadline):
+    def box(name):
+        return x.wait_for(name + " on the accessibility bus", lambda: find_box(Atspi, program.pid, name),
+                          deadline, timeout=30)
+
+    def description_of(node):
+        def description():
+            node.clear_cache()
+            return node.get_description()
+        return description
+
+    loaded = description_of(box("第二组 身份证"))
+    x.wait_for("the loaded number's mark", lambda: loaded() == OLD_REASON, deadline, timeout=15)
+    description = description_of(box("第一组 身份证"))
+
+    def type_into_box(text):
+        x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
+        x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, ID_BOX), "click", "1")
+        x.run(env, deadline, "xdotool", "key", "ctrl+a", "BackSpace")
+        x.run(env, deadline, "xdotool", "type", "--delay", "20", text)
+
+    assert description() == "", "an empty box has the description %r" % description()
+    type_into_box(WRONG)
+    x.wait_for("the mark's reason read aloud", lambda: description() == REASON, deadline, timeout=15)
+
+    # The mark never stands in the way of a copy.
+    x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, ID_COPY), "click", "1")
+
+    def clipboard():
+        out = x.run(env, deadline, "xclip", "-o", "-selection", "clipboard", timeout=5)
+        return out.stdout if out.returncode == 0 and out.stdout else None
+    got = x.wait_for("the clipboard", clipboard, deadline, timeout=10)
+    assert got == WRONG.encode(), "clipboard holds %r, not %r" % (got, WRONG)
+
+    type_into_box(RIGHT)
+    x.wait_for("the description to go", lambda: description() == "", deadline, timeout=15)
+    x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
+    code = program.wait(timeout=deadline.left(20))
+    assert code == 0, "exit code %d" % code
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real lanqilu.exe (its loopback build) under Wine, started from a fresh
 folder with a Chinese name: the greeting comes before the main window and is
-answered with Return; a name with a character outside GBK is put into group 1,
+answered with Return; the old 15-digit number that the 信息.ini beside it holds
+for group 2 is loaded and marked; a name with a character outside GBK is put into group 1,
 copied, and read back by xclip in another process; the copy button is then
 greyed and the restore button makes it usable again; a mistyped ID card number
 typed into group 1 has its box tell why in its tooltip, still copies whole,
@@ -31,6 +32,9 @@ NAME = "张𠮷三"
 WRONG_ID = "11010519491231002x"
 RIGHT_ID = "11010519491231002X"
 REASON = "身份证号末位应为大写 X"
+# Beside the program at its start: an old 15-digit number in group 2.
+OLD_ID = "110105491231002"
+OLD_REASON = "这是 15 位的旧身份证号，应换成 18 位"
 SERVER_DATE = "Tue, 05 Mar 2024 01:07:00 GMT"
 STATUS = "     当前北京时间为：2024年3月5日9时7分"
 GROUP_TITLES = ["第一组", "第二组", "第三组", "第四组", "第五组", "第六组", "第七组", "第八组", "第九组", "第十组",
@@ -43,7 +47,7 @@ def expected_record_file():
     CR LF, the 25 groups in order."""
     lines = []
     for n, title in enumerate(GROUP_TITLES, start=1):
-        lines += ["[%s]" % title, "姓名=%s" % (NAME if n == 1 else ""), "身份证=%s" % (RIGHT_ID if n == 1 else ""),
+        lines += ["[%s]" % title, "姓名=%s" % (NAME if n == 1 else ""), "身份证=%s" % {1: RIGHT_ID, 2: OLD_ID}.get(n, ""),
                   "手机号="]
     return ("\r\n".join(lines) + "\r\n").encode("gb18030")
 
@@ -87,6 +91,8 @@ def drive(exe, driver_exe, wine, deadline):
     os.mkdir(home)
     program_exe = os.path.join(home, "lanqilu.exe")
     shutil.copy2(exe, program_exe)
+    with open(os.path.join(home, "信息.ini"), "wb") as f:
+        f.write(("[第二组]\r\n身份证=%s\r\n" % OLD_ID).encode("gb18030"))
     server = time_page.serve(SERVER_DATE)
     env.update(time_page.program_env(server))
     program = None
@@ -103,6 +109,9 @@ def drive(exe, driver_exe, wine, deadline):
         d.ok("answer", "信息：")
         code, _ = d.run("wait", "岚栖录", "20000")
         assert code == 0, "no main window after the greeting"
+
+        tip = d.ok("tip", "编辑框2_身份证")
+        assert tip == OLD_REASON, "the number loaded at start is marked %r, not %r" % (tip, OLD_REASON)
 
         d.ok("set", "编辑框1_姓名", NAME)
         d.ok("click", "按钮1_姓名")
@@ -131,7 +140,7 @@ def drive(exe, driver_exe, wine, deadline):
 
         d.ok("click", "按钮_保存配置")
         record_file = os.path.join(home, "信息.ini")
-        x.wait_for("信息.ini", lambda: os.path.exists(record_file), deadline, timeout=10)
+        x.wait_for("信息.ini", lambda: os.path.getsize(record_file) > 40, deadline, timeout=10)
         with open(record_file, "rb") as f:
             saved = f.read()
         assert saved == expected_record_file(), "信息.ini differs from the Linux build's: %r" % saved[:80]
@@ -147,7 +156,7 @@ def drive(exe, driver_exe, wine, deadline):
         server.stop()
         shutil.rmtree(folder, ignore_errors=True)
     print("win32 end to end: greeting first, %s copied and read by xclip, restore, a mistyped ID marked "
-          "and copied, save byte-equal, time shown, Esc ends with 0" % NAME)
+          "and copied, the loaded old number marked, save byte-equal, time shown, Esc ends with 0" % NAME)
     return 0
 
 
