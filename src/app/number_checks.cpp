@@ -81,8 +81,9 @@ Text id_card_problem(const Text& id, const DateTime& today) {
   if (any_of(chars, is_blank)) return reason("身份证号中间有空格");
   if (chars.size() == 15 && all_digits(chars, 0, 15))
     return reason("这是 15 位的旧身份证号，应换成 18 位");
-  if (chars.size() != 18)
-    return reason("身份证号应为 18 位，现为 " + std::to_string(chars.size()) + " 位");
+  // The same sentence all the while a number is typed: a screen reader says
+  // a changed description each time, and would count out every key.
+  if (chars.size() != 18) return reason("身份证号应为 18 位");
   if (!all_digits(chars, 0, 17)) return reason("身份证号前 17 位应全是数字");
   const std::string_view last = chars[17];
   if (!is_digit(last) && last != "X" && last != "x") return reason("身份证号末位应为数字或 X");
@@ -111,8 +112,7 @@ Text phone_problem(const Text& phone) {
   if (chars.empty()) return {};
   if (any_of(chars, is_full_width)) return reason("手机号含全角字符，应改用半角");
   if (any_of(chars, is_blank)) return reason("手机号中间有空格");
-  if (!all_digits(chars, 0, chars.size())) return reason("手机号应为 11 位数字");
-  if (chars.size() != 11) return reason("手机号应为 11 位数字，现为 " + std::to_string(chars.size()) + " 位");
+  if (!all_digits(chars, 0, chars.size()) || chars.size() != 11) return reason("手机号应为 11 位数字");
   if (chars[0] != "1") return reason("手机号应以 1 开头");
   if (chars[1][0] < '3') return reason("手机号第 2 位应为 3 到 9");
   return {};

@@ -4,7 +4,9 @@ accessibility bus, read as a screen reader reads it: the old 15-digit number
 that the 信息.ini beside it holds for group 2 is marked as the program starts;
 a mistyped ID card number typed into group 1 (xdotool) gives its box an
 accessible description that says what is wrong; the marked box still copies
-(read by xclip in another process); typed right, the description is gone.
+(read by xclip in another process); typed right, the description is gone. While the number is typed,
+the description changes only when its sentence does, not at every key, since a
+screen reader says each change.
 
 Usage: marks_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when Xvfb,
 xdotool, xclip, dbus-daemon or the AT-SPI bindings (gir1.2-atspi-2.0 with
@@ -16,6 +18,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import x11_session as x  # noqa: E402
@@ -134,12 +137,28 @@ def mark_read_aloud(exe, deadline):
 
 
 def drive(Atspi, env, window, program, deadline):
+    from gi.repository import GLib
+    heard = []
+    listener = Atspi.EventListener.new(lambda event: heard.append(event.source))
+    listener.register("object:property-change:accessible-description")
+
+    def pump(seconds=0.0):
+        """Takes in what the accessibility bus has sent, for at least that long."""
+        end = deadline.end if seconds == 0.0 else min(deadline.end, time.monotonic() + seconds)
+        while True:
+            while GLib.MainContext.default().iteration(False):
+                pass
+            if time.monotonic() >= end or seconds == 0.0:
+                return
+            time.sleep(0.05)
+
     def box(name):
         return x.wait_for(name + " on the accessibility bus", lambda: find_box(Atspi, program.pid, name),
                           deadline, timeout=30)
 
     def description_of(node):
         def description():
+            pump()
             node.clear_cache()
             return node.get_description()
         return description
@@ -155,8 +174,15 @@ def drive(Atspi, env, window, program, deadline):
         x.run(env, deadline, "xdotool", "type", "--delay", "20", text)
 
     assert description() == "", "an empty box has the description %r" % description()
+    pump(0.5)
+    del heard[:]
     type_into_box(WRONG)
     x.wait_for("the mark's reason read aloud", lambda: description() == REASON, deadline, timeout=15)
+    pump(1.0)
+    # Four sentences while it was typed, not one for each key: too short, an
+    # old 15-digit number at the 15th key, too short again, the lowercase x.
+    changes = sum(1 for source in heard if source is not None and source.get_name() == "第一组 身份证")
+    assert 1 <= changes <= 4, "the description changed %d times while %d keys were typed" % (changes, len(WRONG))
 
     # The mark never stands in the way of a copy.
     x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, ID_COPY), "click", "1")

@@ -212,7 +212,7 @@ TEST_F(WindowTest, AMistypedNumberIsMarkedWhileItStandsAndStillCopies) {
   QLineEdit* id = edit("编辑框2_身份证");
   id->setFocus();
   QTest::keyClicks(id, QStringLiteral("11010519491231002"));
-  EXPECT_EQ(mark("编辑框2_身份证"), QStringLiteral("身份证号应为 18 位，现为 17 位"));
+  EXPECT_EQ(mark("编辑框2_身份证"), QStringLiteral("身份证号应为 18 位"));
   QTest::keyClicks(id, QStringLiteral("x"));
   EXPECT_EQ(mark("编辑框2_身份证"), QStringLiteral("身份证号末位应为大写 X"));
   // The mark never stands in the way of a copy, nor changes the text.
@@ -234,10 +234,10 @@ TEST_F(WindowTest, AMistypedNumberIsMarkedWhileItStandsAndStillCopies) {
 
   // The phone fill: the source and every target follow their new text.
   write("编辑框_全部手机号", QStringLiteral("1380013800"));
-  EXPECT_EQ(mark("编辑框_全部手机号"), QStringLiteral("手机号应为 11 位数字，现为 10 位"));
+  EXPECT_EQ(mark("编辑框_全部手机号"), QStringLiteral("手机号应为 11 位数字"));
   button("按钮_全部页设置")->click();
   for (int n = 1; n <= kGroupCount; ++n)
-    EXPECT_EQ(mark(edit_box_name(n, "手机号")), QStringLiteral("手机号应为 11 位数字，现为 10 位")) << n;
+    EXPECT_EQ(mark(edit_box_name(n, "手机号")), QStringLiteral("手机号应为 11 位数字")) << n;
   write("编辑框_全部手机号", QStringLiteral("13800138000"));
   button("按钮_全部页设置")->click();
   for (int n = 1; n <= kGroupCount; ++n) EXPECT_EQ(mark(edit_box_name(n, "手机号")), QString()) << n;

@@ -69,6 +69,9 @@ void FieldEdit::set_text_whole(const QString& text) {
 }
 
 void FieldEdit::set_mark(const QString& reason, const QColor& background) {
+  // Every key brings a check, mostly with the same outcome: a screen reader
+  // says each change of the description, so only a new sentence is one.
+  if (reason == accessibleDescription() && marked_ == !reason.isEmpty()) return;
   if (reason.isEmpty()) {
     if (marked_) setPalette(plain_);
     marked_ = false;
