@@ -850,7 +850,8 @@ void Win32MainWindow::set_window_topmost(bool on) {
 void Win32MainWindow::mark_edit_box(std::string_view name, const Text& reason) {
   HWND edit = control(name);
   if (edit == nullptr || hwnd_ == nullptr) return;
-  if (reason.empty() && marked_.count(edit) == 0) return;
+  const bool was_marked = marked_.count(edit) != 0;
+  if (reason.empty() && !was_marked) return;
   if (tooltip_ == nullptr) {
     // Shown also while another program is in front, as the user looks the
     // numbers over beside the browser.
@@ -871,11 +872,12 @@ void Win32MainWindow::mark_edit_box(std::string_view name, const Text& reason) {
     marked_.erase(edit);
     if (tooltip_ != nullptr) SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   } else {
-    const bool known = !marked_.insert(edit).second;
+    marked_.insert(edit);
     if (tooltip_ != nullptr)
-      SendMessageW(tooltip_, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+      SendMessageW(tooltip_, was_marked ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
-  InvalidateRect(edit, nullptr, TRUE);
+  // Repainted with the other background only when it changes: not at every key.
+  if (was_marked == reason.empty()) InvalidateRect(edit, nullptr, TRUE);
 }
 
 void Win32MainWindow::post_task(std::function<void(Window&)> task) {
