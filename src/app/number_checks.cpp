@@ -10,17 +10,26 @@ namespace {
 
 using Chars = std::vector<std::string_view>;
 
-// The characters of a GBK text as GB18030 writes it: one byte below 0x80,
-// four for a lead byte followed by a digit, two for any other lead byte.
+bool in(std::string_view s, std::size_t i, unsigned char low, unsigned char high) {
+  return i < s.size() && static_cast<unsigned char>(s[i]) >= low && static_cast<unsigned char>(s[i]) <= high;
+}
+
+// The characters of a GBK text as GB18030 reads it, and so as the box shows
+// it: lead, digit, lead, digit make four bytes; a lead byte (0x81 to 0xFE)
+// and a trail byte (0x40 to 0xFE but 0x7F) two; any other byte stands alone,
+// as a blank after a lead byte does in a hand-edited file.
 Chars characters(const Text& t) {
   Chars out;
   const std::string_view s(t);
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t n = 1;
-    if (static_cast<unsigned char>(s[i]) >= 0x80 && i + 1 < s.size()) {
-      const unsigned char second = static_cast<unsigned char>(s[i + 1]);
-      n = (second >= 0x30 && second <= 0x39 && i + 3 < s.size()) ? 4 : 2;
+    if (in(s, i, 0x81, 0xFE)) {
+      if (in(s, i + 1, 0x30, 0x39) && in(s, i + 2, 0x81, 0xFE) && in(s, i + 3, 0x30, 0x39)) {
+        n = 4;
+      } else if (in(s, i + 1, 0x40, 0xFE) && s[i + 1] != '\x7F') {
+        n = 2;
+      }
     }
     out.push_back(s.substr(i, n));
     i += n;

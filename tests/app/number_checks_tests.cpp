@@ -146,6 +146,9 @@ TEST(BlankCheck, ABlankAtEitherEndIsMarkedInEveryBox) {
     SCOPED_TRACE(std::string(c.box) + " <- [" + c.text + "]");
     EXPECT_EQ(utf8(edit_box_problem(c.box, g(c.text), kToday)), c.reason);
   }
+  // From a hand-edited file: a lead byte with no character after it, then a
+  // blank, which the box shows as a blank.
+  EXPECT_EQ(utf8(edit_box_problem("编辑框1_姓名", "ab\xA9 ", kToday)), blank);
 }
 
 // Every one of the 81 edit boxes answers a change of its text with its check;
