@@ -7,6 +7,7 @@ LANQILU_PACKAGES=(
   libgtest-dev libbenchmark-dev
   openssl ca-certificates
   xvfb xauth xclip xdotool x11-utils imagemagick
+  dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
   fonts-wqy-microhei
   g++-mingw-w64-x86-64-posix googletest wine wine64
   dpkg-dev file desktop-file-utils appstream lintian

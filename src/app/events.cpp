@@ -5,6 +5,7 @@
 
 #include "app/handlers.h"
 #include "app/layout.h"
+#include "app/number_checks.h"
 #include "app/paste_keys.h"
 #include "clock/clock.h"
 #include "records/records.h"
@@ -18,6 +19,10 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
     for (std::string_view key : kFieldKeys)
       t.push_back({copy_button_name(n, key), [n, key](Window& w) { copy_field(w, n, key); }});
     t.push_back({restore_button_name(n), [n](Window& w) { restore_group(w, n); }});
+    for (std::string_view key : kFieldKeys) {
+      std::string box = edit_box_name(n, key);
+      t.push_back({box, [box](Window& w) { check_edit_box(w, box); }});
+    }
   }
   static constexpr const char* pages[] = {"第一页", "第二页", "第三页", "第四页", "第五页"};
   for (int p = 0; p < 5; ++p) {
@@ -26,9 +31,11 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
     t.push_back({std::string("按钮_") + pages[p] + "设置", [source, first](Window& w) {
                    fill_phones(w, source, first, first + kGroupsPerPage - 1);
                  }});
+    t.push_back({source, [source](Window& w) { check_edit_box(w, source); }});
   }
   t.push_back({"按钮_全部页设置",
                [](Window& w) { fill_phones(w, "编辑框_全部手机号", 1, kGroupCount); }});
+  t.push_back({"编辑框_全部手机号", [](Window& w) { check_edit_box(w, "编辑框_全部手机号"); }});
   t.push_back({"选择框_窗口置顶", on_topmost_clicked});
   t.push_back({"按钮_保存配置", [](Window& w) { save_records(w); }});
   t.push_back({"按钮_读取配置", [](Window& w) { load_records(w); }});
@@ -37,10 +44,10 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   auto clock = std::make_shared<NetworkClock>(clock_settings);
   t.push_back({"时钟", [clock](Window& w) { clock->show_network_time(w); }});
   // Whatever an event changed, the mark follows the current person; the
-  // page follows too, except on the clock's tick, which must not turn the
-  // page under someone typing.
+  // page follows too, except on the clock's tick and on an edit box's own
+  // change, which must not turn the page under someone typing.
   for (EventBinding& b : t) {
-    const bool follow_page = b.control != "时钟";
+    const bool follow_page = b.control != "时钟" && !b.control.starts_with("编辑框");
     b.handler = [inner = std::move(b.handler), keys, follow_page](Window& w) {
       inner(w);
       keys->refresh(w, follow_page);

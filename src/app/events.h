@@ -1,5 +1,6 @@
 // Which handler answers which control's event: a click for buttons and check
-// boxes, a tick for the timer 时钟, and "" for the window's creation.
+// boxes, a change of the text (typed, pasted or written by the program) for
+// edit boxes, a tick for the timer 时钟, and "" for the window's creation.
 #pragma once
 
 #include <functional>

@@ -29,6 +29,10 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// The background of an edit box marked for a mistyped number: soft enough
+// to leave every text readable, clear enough to be seen at a glance.
+inline constexpr Rgb kMarkedBackground{255, 228, 225};
+
 struct Place {
   int x = 0, y = 0, width = 0, height = 0;
   friend bool operator==(const Place&, const Place&) = default;

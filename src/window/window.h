@@ -67,6 +67,12 @@ public:
   // window order (false). Position and size do not change.
   virtual void set_window_topmost(bool on) = 0;
 
+  // A soft mark on an edit box whose text looks mistyped: a warning
+  // background, and the reason as the box's tooltip and, where the toolkit
+  // has one, its accessible description. The empty reason clears the mark.
+  // The text and everything else about the box stay as they were.
+  virtual void mark_edit_box(std::string_view name, const Text& reason) = 0;
+
   // Hands work back to the GUI thread, which alone touches the window.
   // Callable from any thread: the task runs later on the GUI thread, with
   // this window, after the events already queued. A task still queued when

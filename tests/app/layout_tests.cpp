@@ -77,12 +77,13 @@ TEST(LayoutData, GroupTitlesAndLimits) {
 // A copied table would share its clock, which holds the first window.
 static_assert(!std::is_copy_constructible_v<EventTable> && std::is_move_constructible_v<EventTable>);
 
-TEST(LayoutData, EveryClickableControlHasAHandler) {
+TEST(LayoutData, EveryControlWithAnEventHasAHandler) {
   const EventTable events = main_window_events();
   for (const ControlDef& c : main_window_layout().controls) {
-    const bool clickable = c.kind == ControlKind::button || c.kind == ControlKind::check_box ||
-                           c.kind == ControlKind::timer;
-    EXPECT_EQ(find_handler(events, c.name) != nullptr, clickable) << c.name;
+    // Clicks, ticks, and the text of an edit box changing.
+    const bool has_event = c.kind == ControlKind::button || c.kind == ControlKind::check_box ||
+                           c.kind == ControlKind::timer || c.kind == ControlKind::edit_box;
+    EXPECT_EQ(find_handler(events, c.name) != nullptr, has_event) << c.name;
   }
   EXPECT_NE(find_handler(events, ""), nullptr);  // the creation handler
 }

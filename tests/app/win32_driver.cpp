@@ -12,6 +12,8 @@
 //   win32_driver answer TITLE          Return on that message box
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
+//   win32_driver type CONTROL TEXT     select all, then type TEXT key by key
+//   win32_driver tip CONTROL           print the tooltip of a marked edit box
 //   win32_driver click CONTROL         click a button
 //   win32_driver enabled CONTROL       print 1 or 0
 //   win32_driver escape CONTROL        press Esc in that control
@@ -30,6 +32,7 @@
 
 #include "app/layout.h"
 #include "app/win32/control_id.h"
+#include "win32_marks.h"
 
 namespace {
 
@@ -213,6 +216,17 @@ int main() {
   if (command == L"set" && argc > 3) {
     const std::wstring text = argv[3];
     SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    return 0;
+  }
+  if (command == L"type" && argc > 3) {
+    // As a user selects what stands there and types over it: each character
+    // through the box's own handling, so its limit and its change notices hold.
+    SendMessageW(control, EM_SETSEL, 0, -1);
+    for (const wchar_t* c = argv[3]; *c != L'\0'; ++c) SendMessageW(control, WM_CHAR, *c, 1);
+    return 0;
+  }
+  if (command == L"tip") {
+    print_utf8(win32_marks::tip_of(control));
     return 0;
   }
   if (command == L"click") {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -13,6 +14,9 @@
 #include "app/layout.h"
 #include "app/win32/control_id.h"
 #include "app/win32/main_window.h"
+#include "records/records.h"
+#include "support/loopback_server.h"
+#include "win32_marks.h"
 #include "text/codepage.h"
 #include "window_cases.h"
 
@@ -314,6 +318,64 @@ TEST_F(Win32WindowTest, APasteWithoutTextLeavesTheBoxAsItWas) {
   }
   holder.join();
   EXPECT_NE(state, -1) << "the other thread could not open the clipboard";
+}
+
+TEST_F(Win32WindowTest, AMistypedNumberIsMarkedWhileItStandsAndStillCopies) {
+  // The mark as the user meets it: the background the box is painted with,
+  // and the tooltip's text.
+  auto mark = [&](std::string_view name) {
+    HWND edit = control(name);
+    HDC dc = GetDC(edit);
+    SendMessageW(GetParent(edit), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit));
+    const COLORREF background = GetBkColor(dc);
+    ReleaseDC(edit, dc);
+    const std::wstring tip = win32_marks::tip_of(edit);
+    const Rgb m = kMarkedBackground;
+    EXPECT_EQ(background, tip.empty() ? RGB(255, 255, 255) : RGB(m.r, m.g, m.b)) << name;
+    return tip;
+  };
+
+  type("编辑框2_身份证", "11010519491231002");
+  EXPECT_EQ(mark("编辑框2_身份证"), w("身份证号应为 18 位"));
+  type("编辑框2_身份证", "x");
+  EXPECT_EQ(mark("编辑框2_身份证"), w("身份证号末位应为大写 X"));
+  // The mark never stands in the way of a copy, nor changes the text.
+  click("按钮2_身份证");
+  EXPECT_EQ(clipboard(), L"11010519491231002x");
+  EXPECT_FALSE(IsWindowEnabled(control("按钮2_身份证")));
+  SendMessageW(control("编辑框2_身份证"), WM_CHAR, VK_BACK, 0);
+  type("编辑框2_身份证", "X");
+  EXPECT_EQ(mark("编辑框2_身份证"), L"");
+  EXPECT_EQ(text("编辑框2_身份证"), L"11010519491231002X");
+
+  // Pasted, with a blank from the page it came from; the limit keeps the blank.
+  put_on_clipboard(L" 13800138000");
+  SendMessageW(control("编辑框2_手机号"), WM_PASTE, 0, 0);
+  EXPECT_EQ(text("编辑框2_手机号"), L" 1380013800");
+  EXPECT_EQ(mark("编辑框2_手机号"), w("开头或末尾有空格"));
+
+  // The phone fill: the source and every target follow their new text.
+  write("编辑框_全部手机号", "1380013800");
+  EXPECT_EQ(mark("编辑框_全部手机号"), w("手机号应为 11 位数字"));
+  click("按钮_全部页设置");
+  for (int n = 1; n <= kGroupCount; ++n)
+    EXPECT_EQ(mark(edit_box_name(n, "手机号")), w("手机号应为 11 位数字")) << n;
+  write("编辑框_全部手机号", "13800138000");
+  click("按钮_全部页设置");
+  for (int n = 1; n <= kGroupCount; ++n) EXPECT_EQ(mark(edit_box_name(n, "手机号")), L"") << n;
+
+  // 读取配置: what the file holds is marked as it is loaded, and a box the
+  // load empties loses its mark.
+  write("编辑框5_姓名", " 王五");
+  EXPECT_EQ(mark("编辑框5_姓名"), w("开头或末尾有空格"));
+  test_support::TempDir dir;
+  const std::string file = dir.path() + "/records.ini";
+  std::ofstream(file, std::ios::binary) << window_cases::kOldIdRecords;
+  load_records(*window_, RecordFilePlace(file));
+  EXPECT_EQ(text("编辑框3_身份证"), L"110105491231002");
+  EXPECT_EQ(mark("编辑框3_身份证"), w("这是 15 位的旧身份证号，应换成 18 位"));
+  EXPECT_EQ(mark("编辑框5_姓名"), L"");
+  EXPECT_EQ(mark("编辑框2_身份证"), L"");
 }
 
 TEST_F(Win32WindowTest, EscClosesTheWindowFromAnEditBox) {

@@ -53,4 +53,10 @@ inline constexpr Paste kPastes[] = {
 // Text the program writes is never cut, whatever the limit.
 inline constexpr const char* kLongPhone = "138001380001234";
 
+// A record file in GBK whose group 3 holds a 15-digit old ID card number:
+// [第三组] and 身份证=110105491231002.
+inline constexpr const char kOldIdRecords[] =
+    "[\xB5\xDA\xC8\xFD\xD7\xE9]\r\n"
+    "\xC9\xED\xB7\xDD\xD6\xA4=110105491231002\r\n";
+
 }  // namespace window_cases

@@ -8,11 +8,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <fstream>
 #include <memory>
 
 #include "app/events.h"
 #include "app/layout.h"
 #include "app/qt/main_window.h"
+#include "records/records.h"
+#include "support/loopback_server.h"
 #include "text/codepage.h"
 #include "window_cases.h"
 
@@ -190,6 +193,67 @@ TEST_F(WindowTest, PastedTextKeepsOnlyItsFirstLine) {
   // What then goes back onto the clipboard is the field alone.
   button("按钮2_姓名")->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("王五"));
+}
+
+TEST_F(WindowTest, AMistypedNumberIsMarkedWhileItStandsAndStillCopies) {
+  show_active();
+  const QColor marked(kMarkedBackground.r, kMarkedBackground.g, kMarkedBackground.b);
+  // The mark as the user sees it (background, tooltip) and a screen reader says it.
+  auto mark = [&](std::string_view name) {
+    QLineEdit* e = edit(name);
+    const QString tip = e->toolTip();
+    EXPECT_EQ(e->accessibleDescription(), tip) << name;
+    EXPECT_EQ(e->palette().color(QPalette::Active, QPalette::Base), tip.isEmpty() ? QColor(Qt::white) : marked)
+        << name;
+    return tip;
+  };
+
+  // Typed: marked at the last key, and gone once it is put right.
+  QLineEdit* id = edit("编辑框2_身份证");
+  id->setFocus();
+  QTest::keyClicks(id, QStringLiteral("11010519491231002"));
+  EXPECT_EQ(mark("编辑框2_身份证"), QStringLiteral("身份证号应为 18 位"));
+  QTest::keyClicks(id, QStringLiteral("x"));
+  EXPECT_EQ(mark("编辑框2_身份证"), QStringLiteral("身份证号末位应为大写 X"));
+  // The mark never stands in the way of a copy, nor changes the text.
+  button("按钮2_身份证")->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("11010519491231002x"));
+  EXPECT_FALSE(button("按钮2_身份证")->isEnabled());
+  QTest::keyClick(id, Qt::Key_Backspace);
+  QTest::keyClicks(id, QStringLiteral("X"));
+  EXPECT_EQ(mark("编辑框2_身份证"), QString());
+  EXPECT_EQ(text("编辑框2_身份证"), QStringLiteral("11010519491231002X"));
+
+  // Pasted, with a blank from the page it came from; the limit keeps the blank.
+  QLineEdit* phone = edit("编辑框2_手机号");
+  QGuiApplication::clipboard()->setText(QStringLiteral(" 13800138000"));
+  phone->setFocus();
+  QTest::keySequence(phone, QKeySequence::Paste);
+  EXPECT_EQ(text("编辑框2_手机号"), QStringLiteral(" 1380013800"));
+  EXPECT_EQ(mark("编辑框2_手机号"), QStringLiteral("开头或末尾有空格"));
+
+  // The phone fill: the source and every target follow their new text.
+  write("编辑框_全部手机号", QStringLiteral("1380013800"));
+  EXPECT_EQ(mark("编辑框_全部手机号"), QStringLiteral("手机号应为 11 位数字"));
+  button("按钮_全部页设置")->click();
+  for (int n = 1; n <= kGroupCount; ++n)
+    EXPECT_EQ(mark(edit_box_name(n, "手机号")), QStringLiteral("手机号应为 11 位数字")) << n;
+  write("编辑框_全部手机号", QStringLiteral("13800138000"));
+  button("按钮_全部页设置")->click();
+  for (int n = 1; n <= kGroupCount; ++n) EXPECT_EQ(mark(edit_box_name(n, "手机号")), QString()) << n;
+
+  // 读取配置: what the file holds is marked as it is loaded, and a box the
+  // load empties loses its mark.
+  write("编辑框5_姓名", QStringLiteral(" 王五"));
+  EXPECT_EQ(mark("编辑框5_姓名"), QStringLiteral("开头或末尾有空格"));
+  test_support::TempDir dir;
+  const std::string file = dir.path() + "/records.ini";
+  std::ofstream(file, std::ios::binary) << window_cases::kOldIdRecords;
+  load_records(*window_, RecordFilePlace(file));
+  EXPECT_EQ(text("编辑框3_身份证"), QStringLiteral("110105491231002"));
+  EXPECT_EQ(mark("编辑框3_身份证"), QStringLiteral("这是 15 位的旧身份证号，应换成 18 位"));
+  EXPECT_EQ(mark("编辑框5_姓名"), QString());
+  EXPECT_EQ(mark("编辑框2_身份证"), QString());
 }
 
 TEST_F(WindowTest, EscClosesTheWindowFromAnEditBox) {

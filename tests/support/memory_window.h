@@ -52,6 +52,13 @@ public:
   }
   void set_timer_period(std::string_view name, int ms) override { periods[std::string(name)] = ms; }
   void set_window_topmost(bool on) override { topmost = on; }
+  void mark_edit_box(std::string_view name, const Text& reason) override {
+    if (reason.empty()) {
+      marks.erase(std::string(name));
+    } else {
+      marks[std::string(name)] = reason;
+    }
+  }
   void post_task(std::function<void(Window&)> task) override {
     {
       std::lock_guard<std::mutex> guard(tasks_lock_);
@@ -106,6 +113,7 @@ public:
   std::map<std::string, bool, std::less<>> disabled;
   std::map<std::string, bool, std::less<>> ticked;
   std::map<std::string, int, std::less<>> periods{{"时钟", 900}};
+  std::map<std::string, Text, std::less<>> marks;  // marked edit boxes and their reasons
   Text clipboard, status;
   std::string focus;
   struct Message {

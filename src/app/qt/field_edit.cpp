@@ -67,3 +67,23 @@ void FieldEdit::set_text_whole(const QString& text) {
   writing_ = false;
   accepted_ = this->text();
 }
+
+void FieldEdit::set_mark(const QString& reason, const QColor& background) {
+  // Every key brings a check, mostly with the same outcome: a screen reader
+  // says each change of the description, so only a new sentence is one.
+  if (reason == accessibleDescription() && marked_ == !reason.isEmpty()) return;
+  if (reason.isEmpty()) {
+    if (marked_) setPalette(plain_);
+    marked_ = false;
+  } else {
+    if (!marked_) plain_ = palette();
+    marked_ = true;
+    QPalette p = plain_;
+    p.setColor(QPalette::Active, QPalette::Base, background);
+    p.setColor(QPalette::Inactive, QPalette::Base, background);
+    setPalette(p);
+  }
+  setToolTip(reason);
+  // A screen reader says it with the box.
+  setAccessibleDescription(reason);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPalette>
 
 class FieldEdit : public QLineEdit {
   Q_OBJECT
@@ -14,6 +15,9 @@ public:
   // Replaces the whole text, uncut.
   void set_text_whole(const QString& text);
   int typed_limit() const { return typed_limit_; }
+  // A soft mark: the background and the reason as tooltip and accessible
+  // description. An empty reason gives the box its plain look back.
+  void set_mark(const QString& reason, const QColor& background);
 
 private:
   class InputRule;
@@ -22,4 +26,6 @@ private:
   int typed_limit_;
   bool writing_ = false;  // the program, not the user, is changing the text
   QString accepted_;      // the text before the change being checked
+  bool marked_ = false;
+  QPalette plain_;        // the look before the mark
 };

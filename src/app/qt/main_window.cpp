@@ -245,6 +245,9 @@ QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_of
       if (c.text_colour) set_palette_colour(edit, QPalette::Text, *c.text_colour);
       if (c.background) set_palette_colour(edit, QPalette::Base, *c.background);
       edit->setFrame(true);
+      // Typed, pasted or written by the program: the box's event is its text changing.
+      const std::string name = c.name;
+      connect(edit, &QLineEdit::textChanged, this, [this, name] { fire(name); });
       return edit;
     }
     case ControlKind::button: {
@@ -441,6 +444,10 @@ void MainWindow::set_timer_period(std::string_view name, int milliseconds) {
 }
 
 void MainWindow::set_window_topmost(bool on) { apply_window_topmost(this, on); }
+
+void MainWindow::mark_edit_box(std::string_view name, const Text& reason) {
+  if (auto* edit = qobject_cast<FieldEdit*>(control(name))) edit->set_mark(from_text(reason), colour(kMarkedBackground));
+}
 
 void MainWindow::post_task(std::function<void(Window&)> task) {
   std::lock_guard<std::mutex> guard(post_lock_);

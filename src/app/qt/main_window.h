@@ -42,6 +42,7 @@ public:
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;
   void set_window_topmost(bool on) override;
+  void mark_edit_box(std::string_view name, const Text& reason) override;
   void post_task(std::function<void(Window&)> task) override;
   GlobalKeysResult register_global_keys(const std::vector<GlobalKey>& keys) override;
   void paste_into_focused_program() override;

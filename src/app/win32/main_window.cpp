@@ -465,6 +465,7 @@ void Win32MainWindow::make_fonts() {
     SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(named != named_fonts_.end() ? named->second : font_),
                  TRUE);
   }
+  if (tooltip_ != nullptr) SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
   if (old_font != nullptr) DeleteObject(old_font);
   for (auto& [name, font] : old_named) DeleteObject(font);
 }
@@ -638,6 +639,12 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
             IsWindowEnabled(c->hwnd))
           fire(c->def->name);
       }
+      // Typed, pasted or set by the program: a single-line edit box tells
+      // every change of its text.
+      if (HIWORD(wp) == EN_CHANGE && lp != 0) {
+        const Control* c = find(reinterpret_cast<HWND>(lp));
+        if (c != nullptr && c->def->kind == ControlKind::edit_box) fire(c->def->name);
+      }
       return 0;
     }
     case WM_NOTIFY: {
@@ -709,7 +716,8 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY: {
       HWND gone = hwnd_;
       hwnd_ = nullptr;
-      tab_control_ = status_bar_ = nullptr;
+      tab_control_ = status_bar_ = tooltip_ = nullptr;
+      marked_.clear();
       return DefWindowProcW(gone, msg, wp, lp);
     }
     default:
@@ -731,7 +739,7 @@ LRESULT Win32MainWindow::colour_control(UINT msg, HDC dc, HWND child) {
   SetTextColor(dc, colour_ref(d.text_colour.value_or(kBlack)));
   switch (d.kind) {
     case ControlKind::edit_box: {
-      const Rgb background = d.background.value_or(kWhite);
+      const Rgb background = marked_.count(child) != 0 ? kMarkedBackground : d.background.value_or(kWhite);
       SetBkColor(dc, colour_ref(background));
       return brush(background);
     }
@@ -870,6 +878,39 @@ void Win32MainWindow::set_window_topmost(bool on) {
   } else {
     set_window_pos(hwnd_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   }
+}
+
+void Win32MainWindow::mark_edit_box(std::string_view name, const Text& reason) {
+  HWND edit = control(name);
+  if (edit == nullptr || hwnd_ == nullptr) return;
+  const bool was_marked = marked_.count(edit) != 0;
+  if (reason.empty() && !was_marked) return;
+  if (tooltip_ == nullptr) {
+    // Shown also while another program is in front, as the user looks the
+    // numbers over beside the browser.
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance(),
+                               nullptr);
+    if (tooltip_ != nullptr) SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
+  std::wstring tip = text_to_wide(reason);
+  // The size without lpReserved, which common controls before version 6 refuse.
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = GetParent(edit);
+  tool.uId = reinterpret_cast<UINT_PTR>(edit);
+  tool.lpszText = tip.data();
+  if (reason.empty()) {
+    marked_.erase(edit);
+    if (tooltip_ != nullptr) SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  } else {
+    marked_.insert(edit);
+    if (tooltip_ != nullptr)
+      SendMessageW(tooltip_, was_marked ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  // Repainted with the other background only when it changes: not at every key.
+  if (was_marked == reason.empty()) InvalidateRect(edit, nullptr, TRUE);
 }
 
 void Win32MainWindow::post_task(std::function<void(Window&)> task) {

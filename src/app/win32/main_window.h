@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/events.h"
@@ -56,6 +57,7 @@ public:
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;
   void set_window_topmost(bool on) override;
+  void mark_edit_box(std::string_view name, const Text& reason) override;
   void post_task(std::function<void(Window&)> task) override;
   GlobalKeysResult register_global_keys(const std::vector<GlobalKey>& keys) override;
   void paste_into_focused_program() override;
@@ -106,6 +108,8 @@ private:
   HBRUSH white_ = nullptr;
   std::unordered_map<COLORREF, HBRUSH> brushes_;
   HWND saved_focus_ = nullptr;  // where the focus goes when the window is activated
+  HWND tooltip_ = nullptr;      // the reasons of marked edit boxes; made on the first mark
+  std::unordered_set<HWND> marked_;
   std::shared_ptr<Mailbox> mailbox_;
   std::unique_ptr<Win32GlobalKeys> global_keys_;  // from the start on
   int marked_group_ = 0;
