@@ -30,21 +30,23 @@ TEST(GlobalKeysOnX11, TakenKeyIsNamedAndTheMarkFollowsTheCurrentPerson) {
   EXPECT_EQ(note->text(), qs("全局键 Ctrl+Alt+1 姓名 2 身份证 3 手机号 0 下一组\nCtrl+Alt+2 已被其他程序占用"));
   EXPECT_EQ(qobject_cast<QPushButton*>(w.control("按钮7_身份证"))->toolTip(), qs("全局键 Ctrl+Alt+2"));
 
-  // Typed in by hand on the first page; the next event (a click) marks group
-  // 7 as current and brings its page to the front.
+  // Typed in: the text's own change marks group 7 as current, but the page
+  // stays where the typing is.
   EXPECT_EQ(w.current_page(), 0);
   w.set_edit_text("编辑框7_姓名", utf8_to_text("赵七"));
-  w.set_edit_text("编辑框9_手机号", "13900000009");
+  w.set_edit_text("编辑框12_手机号", "13900000012");
   w.fire("按钮1_恢复");
   auto title = [&](const char* box) { return qobject_cast<QGroupBox*>(w.control(box))->title(); };
   EXPECT_EQ(title("分组框7"), qs("▶ 第七组"));
-  EXPECT_EQ(w.current_page(), 1);
+  EXPECT_EQ(w.current_page(), 0);
 
-  // Ctrl+Alt+0: group 7 done, group 9 marked, 7 plain again.
+  // Ctrl+Alt+0: group 7 done, group 12 marked, 7 plain again, and the
+  // key brings group 12's page to the front.
   w.fire("热键_下一组");
   EXPECT_FALSE(qobject_cast<QPushButton*>(w.control("按钮7_姓名"))->isEnabled());
   EXPECT_EQ(title("分组框7"), qs("第七组"));
-  EXPECT_EQ(title("分组框9"), qs("▶ 第九组"));
+  EXPECT_EQ(title("分组框12"), qs("▶ 第十二组"));
+  EXPECT_EQ(w.current_page(), 2);
   holder.kill();
   holder.waitForFinished(5000);
 }

@@ -146,6 +146,14 @@ TEST(PasteKeys, EventTableWalksThePeopleAndTheMarkAndPageFollow) {
   fire("热键_姓名");
   EXPECT_EQ(w.beeps, beeps + 1);
   EXPECT_EQ(w.pasted.size(), 4u);
+
+  // Typing that makes someone current marks them, but never turns the page
+  // away from the box being typed in.
+  const int page = w.page_in_front;
+  w.edits["编辑框16_姓名"] = utf8_to_text("人16");
+  fire("编辑框16_姓名");
+  EXPECT_EQ(w.marked_group, 16);
+  EXPECT_EQ(w.page_in_front, page);
 }
 
 TEST(PasteKeys, NoteSaysWhatTheKeysCanDo) {
