@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +32,16 @@ enum class FileProblem {
 };
 
 struct FileStatus {
+  FileStatus() = default;
+  FileStatus(FileProblem p, int code) : problem(p), system_code(code) {}
+
   FileProblem problem = FileProblem::none;
   int system_code = 0;  // errno or GetLastError() value behind problem; 0 when none
+  // Windows, a replace that failed after the old file had been moved aside
+  // and could not be put back: the files that now hold the new and the old
+  // contents, to be told to the user. Empty otherwise.
+  std::filesystem::path new_contents_in;
+  std::filesystem::path old_contents_in;
   bool ok() const { return problem == FileProblem::none; }
 };
 
@@ -88,9 +98,34 @@ FileContents read_whole_file(const std::filesystem::path& path);
 // Windows: a replaced file keeps its attributes and security (ReplaceFileW);
 // a new one takes the folder's inherited access control list. A file marked
 // read-only is read_only_file, one another program holds against writing is
-// in_use. A temporary is stale when no open handle holds it. A link to
-// nothing is refused as not_a_file and left as it is.
+// in_use. A link to nothing is refused as not_a_file and left as it is.
+// Replaces of one file by this user's programs take turns (a named mutex),
+// so none takes another's temporary for stale; a temporary is stale when no
+// open handle holds it. The old file is moved aside under a backup name of
+// the same kind (".lanqilu-backup-" in place of ".lanqilu-save-"), removed
+// once the new file is in place. A virus scanner or indexer may hold either
+// file for a moment: a sharing violation or a failed move is tried again for
+// about a second. Should the replace still fail, target holds the old
+// contents whole, or, when even the old file could not be put back, the
+// status names the files that hold the new and the old contents; the
+// temporary is removed only when target holds one or the other. A backup
+// is taken for stale only while target exists, and a temporary is not
+// while such a backup stands in target's place.
+// Paths longer than MAX_PATH work (the "\\?\" form).
 FileStatus replace_whole_file(const std::filesystem::path& path, std::string_view contents);
+
+#ifdef _WIN32
+// For tests only: each step that puts a file in place asks this hook first.
+// A step is ReplaceFileW (from is the new file, to the old one, backup the
+// backup name) or MoveFileExW (from, to). The hook may do to the files what
+// the failing call would, and returns the error the step then fails with;
+// nothing lets the system's call run. An empty hook removes it.
+enum class PlaceStep { replace, move };
+using PlaceHook = std::function<std::optional<unsigned long>(PlaceStep step, const std::filesystem::path& from,
+                                                             const std::filesystem::path& to,
+                                                             const std::filesystem::path& backup)>;
+void set_place_hook(PlaceHook hook);
+#endif
 
 // Creates folder and every missing folder above it, each new one accessible
 // by its owner only (on Windows: a protected access control list granting

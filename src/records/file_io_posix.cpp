@@ -289,12 +289,16 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
   if (exists) (void)::fchmod(fd.get(), old.st_mode & 07777);
   FileStatus status;
   if (!write_all_at(fd.get(), contents, 0) || ::fsync(fd.get()) != 0) status = last_error(true);
-  if (!fd.close() && status.ok()) status = last_error(true);
+  // The lock is held through the rename: released before it, another
+  // replace of the same file could take our temporary for stale and remove
+  // it. Once fsync has succeeded the data is on disk; a close error after
+  // the rename changes nothing of that.
   if (status.ok() && ::rename(temp.c_str(), target.c_str()) != 0) status = last_error(true);
   if (!status.ok()) {
     ::unlink(temp.c_str());
     return status;
   }
+  fd.close();
   // The rename is in the folder's own data: flush it too, or a power cut may
   // bring the old file back.
   Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

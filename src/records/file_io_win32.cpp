@@ -60,6 +60,21 @@ struct LocalMemory {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A path as Windows' calls take it whatever its length: past the old limit
+// (MAX_PATH, less room for a file name in a new folder's case) only in the
+// "\\?\" form, which the system takes as it stands, so it is given whole,
+// with backslashes and without "." or "..". A program folder deep in a synced
+// tree then still keeps its record file beside the program.
+std::wstring wpath(const fs::path& path) {
+  const std::wstring& native = path.native();
+  if (native.size() < MAX_PATH - 12 || native.starts_with(L"\\\\?\\") || !path.is_absolute()) return native;
+  fs::path normal = path.lexically_normal();
+  normal.make_preferred();
+  const std::wstring& n = normal.native();
+  if (n.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + n.substr(2);
+  return L"\\\\?\\" + n;
+}
+
 FileStatus failed(FileProblem problem, DWORD code) { return {problem, static_cast<int>(code)}; }
 
 // What a GetLastError() code means for the user. A missing file or path is a
@@ -84,6 +99,8 @@ FileStatus from_error(DWORD error, bool writing) {
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE:
     case ERROR_UNABLE_TO_REMOVE_REPLACED:  // the old file is held open without sharing delete
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:  // either file held by another program
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
       return failed(FileProblem::in_use, error);
     case ERROR_CRC:
     case ERROR_READ_FAULT:
@@ -115,7 +132,7 @@ bool write_all(HANDLE h, std::string_view bytes) {
 }
 
 bool is_folder(const fs::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const DWORD attributes = GetFileAttributesW(wpath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -133,11 +150,18 @@ std::wstring random_letters(std::size_t count) {
 }
 
 constexpr std::wstring_view kTempMark = L".lanqilu-save-";
+constexpr std::wstring_view kBackupMark = L".lanqilu-backup-";
 constexpr std::size_t kTempRandomChars = 6;
 
 std::wstring temp_prefix(const fs::path& target) {
   return L"." + target.filename().wstring() + std::wstring(kTempMark);
 }
+
+std::wstring backup_prefix(const fs::path& target) {
+  return L"." + target.filename().wstring() + std::wstring(kBackupMark);
+}
+
+bool path_exists(const fs::path& path) { return GetFileAttributesW(wpath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool is_temp_name(std::wstring_view name, std::wstring_view prefix) {
   if (name.size() != prefix.size() + kTempRandomChars || !name.starts_with(prefix)) return false;
@@ -158,23 +182,38 @@ std::wstring owner_of(HANDLE h) {
   return text.value;
 }
 
-// A running replace holds its temporary open, so an open that shares nothing
-// fails on it; one that such an open gets was left by a replace that was
-// killed. Only regular files owned as this process's own new files are (the
-// owner of own_temp) are removed, each through the handle that was checked.
-// On a disk without owners (FAT on a USB stick) every file's owner reads
-// as empty, as does own_owner.
-void remove_stale_temps(const fs::path& dir, const std::wstring& prefix, const std::wstring& own_temp,
+// Leftovers of replaces that were killed, or that failed and could not put
+// the old file back. A running replace holds its temporary open until it
+// moves it, and replaces of one file take turns, so an open that shares
+// nothing fails on a temporary in use; one that such an open gets is stale.
+// A backup stands in for target while target is missing: it is stale only
+// when target is there, and while it stands, so does the temporary that
+// holds the new contents. Only regular files owned as this process's own new
+// files are (the owner of own_temp) are removed, each through the handle
+// that was checked. On a disk without owners (FAT on a USB stick) every
+// file's owner reads as empty, as does own_owner.
+void remove_stale_temps(const fs::path& dir, const fs::path& target, const std::wstring& own_temp,
                         const std::wstring& own_owner) {
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileW((dir / (prefix + L"*")).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = found.cFileName;
-    if (!is_temp_name(name, prefix) || name == own_temp ||
-        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-      continue;
-    Handle h(CreateFileW((dir / name).c_str(), GENERIC_READ | DELETE | READ_CONTROL, 0, nullptr, OPEN_EXISTING,
+  const std::wstring temps = temp_prefix(target), backups = backup_prefix(target);
+  const bool target_there = path_exists(target);
+  std::vector<std::wstring> names;
+  bool backup_stands = false;
+  for (const std::wstring& prefix : {backups, temps}) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(wpath(dir / (prefix + L"*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::wstring name = found.cFileName;
+      if (!is_temp_name(name, prefix) || name == own_temp ||
+          (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        continue;
+      if (prefix == backups && !target_there) backup_stands = true;
+      else if (prefix == backups || !backup_stands) names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  for (const std::wstring& name : names) {
+    Handle h(CreateFileW(wpath(dir / name).c_str(), GENERIC_READ | DELETE | READ_CONTROL, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h.valid() || GetFileType(h.get()) != FILE_TYPE_DISK) continue;  // held by a running replace
     BY_HANDLE_FILE_INFORMATION info{};
@@ -184,16 +223,48 @@ void remove_stale_temps(const fs::path& dir, const std::wstring& prefix, const s
       continue;
     FILE_DISPOSITION_INFO dispose{TRUE};
     (void)SetFileInformationByHandle(h.get(), FileDispositionInfo, &dispose, sizeof dispose);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  }
 }
+
+// Replaces of one file by this user's programs take turns: each holds a
+// mutex named after the file from before its clean-up until its file is in
+// place, so no replace takes another's temporary for stale while that one
+// is closed for the move. A program that was killed leaves the mutex
+// abandoned, which the next one takes. Should the wait run out (a hung
+// program), the replace goes on without it.
+class ReplaceTurn {
+public:
+  explicit ReplaceTurn(const fs::path& target) {
+    std::wstring key = target.lexically_normal().native();
+    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a: a name of fixed length for any path
+    for (const wchar_t c : key) hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ull;
+    wchar_t name[64];
+    swprintf(name, 64, L"lanqilu-save-%016llx", static_cast<unsigned long long>(hash));
+    mutex_ = CreateMutexW(nullptr, FALSE, name);
+    if (mutex_ != nullptr) {
+      const DWORD waited = WaitForSingleObject(mutex_, 10000);
+      owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+  }
+  ReplaceTurn(const ReplaceTurn&) = delete;
+  ReplaceTurn& operator=(const ReplaceTurn&) = delete;
+  ~ReplaceTurn() {
+    if (owned_) ReleaseMutex(mutex_);
+    if (mutex_ != nullptr) CloseHandle(mutex_);
+  }
+
+private:
+  HANDLE mutex_ = nullptr;
+  bool owned_ = false;
+};
 
 // Creates a new temporary beside target and keeps it open for writing, which
 // marks it as in use for any other replace; false with the last error set.
 bool make_temp(const fs::path& dir, const std::wstring& prefix, Handle& out, std::wstring& name) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     name = prefix + random_letters(kTempRandomChars);
-    const HANDLE h = CreateFileW((dir / name).c_str(), GENERIC_WRITE | READ_CONTROL, kShareAll, nullptr,
+    const HANDLE h = CreateFileW(wpath(dir / name).c_str(), GENERIC_WRITE | READ_CONTROL, kShareAll, nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       out.reset(h);
@@ -220,7 +291,7 @@ fs::path final_path(HANDLE h) {
 }
 
 FileStatus rewrite_in_place(const fs::path& target, std::string_view contents) {
-  Handle h(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  Handle h(CreateFileW(wpath(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.valid()) {
     const DWORD error = GetLastError();
@@ -244,18 +315,104 @@ FileStatus rewrite_in_place(const fs::path& target, std::string_view contents) {
   return {};
 }
 
-// Moves the written temporary into target's place: ReplaceFileW over an
-// existing file (whose attributes and security stay), a write-through move
-// for a new one.
-bool put_in_place(const fs::path& temp, const fs::path& target, bool exists) {
-  if (!exists) return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-  if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-    return true;
-  // The old file was moved aside but the new one not moved in: target is
-  // gone, so put the new one there as for a new file.
-  if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-    return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-  return false;
+PlaceHook& place_hook() {
+  static PlaceHook hook;
+  return hook;
+}
+
+// One step of putting a file in place: 0, or the error it failed with.
+DWORD replace_step(const fs::path& temp, const fs::path& target, const fs::path& backup) {
+  if (place_hook())
+    if (const std::optional<unsigned long> error = place_hook()(PlaceStep::replace, temp, target, backup))
+      return *error;
+  return ReplaceFileW(wpath(target).c_str(), wpath(temp).c_str(), wpath(backup).c_str(),
+                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+             ? 0
+             : GetLastError();
+}
+
+DWORD move_step(const fs::path& from, const fs::path& to) {
+  if (place_hook())
+    if (const std::optional<unsigned long> error = place_hook()(PlaceStep::move, from, to, {})) return *error;
+  return MoveFileExW(wpath(from).c_str(), wpath(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError();
+}
+
+// Errors of a file that another program (a virus scanner, an indexer, a
+// backup tool) holds for a moment: the step is tried again.
+bool passing(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+constexpr int kPlaceTries = 10;
+constexpr DWORD kPlacePauseMs = 100;
+
+// Moves from to a new name beside it that the user can open, stem-word-XXXXXX
+// with target's extension; where that fails too, from stays where it is.
+fs::path keep_visible(const fs::path& from, const fs::path& target, const wchar_t* word) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const fs::path kept = target.parent_path() / (target.stem().wstring() + L"-" + word + L"-" +
+                                                   random_letters(kTempRandomChars) + target.extension().wstring());
+    if (move_step(from, kept) == 0) return kept;
+  }
+  return from;
+}
+
+// Puts the written temporary (closed) in target's place: ReplaceFileW over
+// an existing file, whose attributes and security stay and which goes to
+// backup meanwhile; a write-through move where there is none. See
+// replace_whole_file for what a failure leaves.
+FileStatus put_in_place(const fs::path& temp, const fs::path& target, const fs::path& backup, bool existed) {
+  bool old_aside = false;  // the old file is at backup and target was missing since
+  DWORD error = 0;
+  for (int attempt = 0; attempt < kPlaceTries; ++attempt) {
+    if (attempt > 0) Sleep(kPlacePauseMs);
+    if (path_exists(target)) {
+      // With a backup name, "unable to move" leaves both files under their
+      // own names, or (the second kind) the old one at backup: never under a
+      // name we do not know.
+      error = replace_step(temp, target, backup);
+      if (error == 0) {
+        DeleteFileW(wpath(backup).c_str());
+        return {};
+      }
+      if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) old_aside = true;
+      else if (!passing(error)) break;
+    } else {
+      error = move_step(temp, target);
+      if (error == 0) {
+        if (old_aside) DeleteFileW(wpath(backup).c_str());
+        return {};
+      }
+      // Another program put a file there meanwhile: replace that one.
+      if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS && !passing(error)) break;
+    }
+  }
+  FileStatus status = from_error(error, true);
+  if (!old_aside && path_exists(target)) {
+    // The old file (or one another save put there) is whole at target.
+    DeleteFileW(wpath(temp).c_str());
+    return status;
+  }
+  if (old_aside) {
+    for (int attempt = 0; attempt < kPlaceTries; ++attempt) {
+      if (attempt > 0) Sleep(kPlacePauseMs);
+      if (path_exists(target) || move_step(backup, target) == 0) {
+        DeleteFileW(wpath(temp).c_str());
+        DeleteFileW(wpath(backup).c_str());  // gone when it was put back
+        return status;
+      }
+    }
+  }
+  if (!existed && !old_aside) {
+    DeleteFileW(wpath(temp).c_str());  // a first save: target is as it was, missing
+    return status;
+  }
+  // Neither file could be put at target: both are kept, and told.
+  status.new_contents_in = keep_visible(temp, target, L"新内容");
+  if (old_aside) status.old_contents_in = keep_visible(backup, target, L"原内容");
+  return status;
 }
 
 }  // namespace
@@ -268,7 +425,7 @@ FileContents read_whole_file(const fs::path& path) {
   }
   // Sharing everything: a file another program holds open, even for writing
   // or deleting, can still be read.
-  Handle h(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+  Handle h(CreateFileW(wpath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                        nullptr));
   if (!h.valid()) {
     const DWORD error = GetLastError();
@@ -331,7 +488,7 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
   {
     // Opening follows every link to the file at its end; backup semantics
     // let a folder open too, to be told apart.
-    Handle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+    Handle h(CreateFileW(wpath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (h.valid()) {
       exists = true;
@@ -343,7 +500,7 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
         return failed(FileProblem::not_a_file, ERROR_DIRECTORY);
       if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         return failed(FileProblem::read_only_file, ERROR_ACCESS_DENIED);
-      const DWORD own = GetFileAttributesW(path.c_str());
+      const DWORD own = GetFileAttributesW(wpath(path).c_str());
       if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         // A link: the file it ends at is replaced, and the link stays.
         target = final_path(h.get());
@@ -352,7 +509,7 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
     } else {
       const DWORD error = GetLastError();
       if (error != ERROR_FILE_NOT_FOUND) return from_error(error, true);
-      const DWORD own = GetFileAttributesW(path.c_str());
+      const DWORD own = GetFileAttributesW(wpath(path).c_str());
       // A link to nothing: what it would point to cannot be told here
       // without reading the link's own data; moving a file over it would
       // put a file in the link's place, so it is refused and left.
@@ -361,18 +518,22 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
   }
   if (exists) {
     // A file this user may not write, or that another program holds
-    // against writing, is refused before anything is made.
-    Handle probe(CreateFileW(target.c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe.valid()) {
+    // against writing (for longer than a scanner's look), is refused
+    // before anything is made.
+    for (int attempt = 0;; ++attempt) {
+      Handle probe(CreateFileW(wpath(target).c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (probe.valid()) break;
       const DWORD error = GetLastError();
       if (error == ERROR_ACCESS_DENIED) return failed(FileProblem::read_only_file, error);
-      return from_error(error, true);
+      if (!passing(error) || attempt + 1 == kPlaceTries) return from_error(error, true);
+      Sleep(kPlacePauseMs);
     }
   }
 
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(L".");
   const std::wstring prefix = temp_prefix(target);
+  const ReplaceTurn turn(target);
   Handle h;
   std::wstring temp_name;
   if (!make_temp(dir, prefix, h, temp_name)) {
@@ -386,43 +547,34 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
     return from_error(error, true);
   }
   const fs::path temp = dir / temp_name;
-  remove_stale_temps(dir, prefix, temp_name, owner_of(h.get()));
+  remove_stale_temps(dir, target, temp_name, owner_of(h.get()));
 
   FileStatus status;
   if (!write_all(h.get(), contents) || !FlushFileBuffers(h.get())) status = last_error(true);
-  if (status.ok()) {
-    // Still held, no other replace takes it for stale; where the system
-    // will not move a file that is open, it is closed first.
-    if (!put_in_place(temp, target, exists)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_SHARING_VIOLATION || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-        // The first try may have moved the old file aside already.
-        if (!h.close()) status = last_error(true);
-        else if (!put_in_place(temp, target, GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES))
-          status = last_error(true);
-      } else {
-        status = from_error(error, true);
-      }
-    }
-  }
-  h.close();
+  // ReplaceFileW opens the new file sharing nothing: it must be closed.
+  if (!h.close() && status.ok()) status = last_error(true);
   if (!status.ok()) {
-    DeleteFileW(temp.c_str());
+    DeleteFileW(wpath(temp).c_str());
     return status;
   }
+  const fs::path backup = dir / (backup_prefix(target) + random_letters(kTempRandomChars));
+  status = put_in_place(temp, target, backup, exists);
+  if (!status.ok()) return status;
   if (exists) {
     // ReplaceFileW does not write through: flushing the new file commits
     // the file system's log, and with it the replace.
-    Handle flush(CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+    Handle flush(CreateFileW(wpath(target).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (flush.valid()) (void)FlushFileBuffers(flush.get());
   }
   return {};
 }
 
+void set_place_hook(PlaceHook hook) { place_hook() = std::move(hook); }
+
 FileStatus create_private_folders(const fs::path& folder) {
   if (folder.empty()) return failed(FileProblem::no_folder, ERROR_PATH_NOT_FOUND);
-  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  const DWORD attributes = GetFileAttributesW(wpath(folder).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES)
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileStatus{} : failed(FileProblem::no_folder, ERROR_DIRECTORY);
   const DWORD error = GetLastError();
@@ -456,7 +608,7 @@ FileStatus create_private_folders(const fs::path& folder) {
   }
   if (descriptor.value == nullptr) return last_error(true);  // no folder rather than an open one
   SECURITY_ATTRIBUTES security{sizeof security, descriptor.value, FALSE};
-  if (!CreateDirectoryW(folder.c_str(), &security)) {
+  if (!CreateDirectoryW(wpath(folder).c_str(), &security)) {
     const DWORD create_error = GetLastError();
     if (create_error == ERROR_ALREADY_EXISTS)
       return is_folder(folder) ? FileStatus{} : failed(FileProblem::no_folder, ERROR_DIRECTORY);
@@ -473,7 +625,7 @@ bool folder_writable(const fs::path& folder) {
   // can weigh them: a file is made and, on closing, deleted again.
   for (int attempt = 0; attempt < 5; ++attempt) {
     const fs::path probe = folder / (L".lanqilu-probe-" + random_letters(kTempRandomChars));
-    Handle h(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    Handle h(CreateFileW(wpath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (h.valid()) return true;
     const DWORD error = GetLastError();

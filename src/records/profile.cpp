@@ -89,6 +89,46 @@ std::string utf16le_to_utf8(std::string_view bytes) {
   return out;
 }
 
+// Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing past U+10FFFF) and hold at least one non-ASCII character. GBK text
+// of Chinese characters practically never is: its lead bytes would need the
+// exact run of 0x80-0xBF trail bytes that UTF-8 asks for.
+bool is_non_ascii_utf8(std::string_view b) {
+  bool non_ascii = false;
+  for (std::size_t i = 0; i < b.size();) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(b[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    non_ascii = true;
+    // Trail bytes after c, and the range of the first one.
+    std::size_t n = 2;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+    } else if (c == 0xE0) {
+      low = 0xA0;  // no overlong form
+    } else if (c == 0xED) {
+      high = 0x9F;  // no surrogate
+    } else if (c >= 0xE1 && c <= 0xEF) {
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+      return false;
+    }
+    if (b.size() - i <= n) return false;  // cut off at the end
+    if (at(i + 1) < low || at(i + 1) > high) return false;
+    for (std::size_t k = 2; k <= n; ++k)
+      if (at(i + k) < 0x80 || at(i + k) > 0xBF) return false;
+    i += n + 1;
+  }
+  return non_ascii;
+}
+
 enum class Kind { passed_over, section, key };
 
 struct Parsed {
@@ -165,6 +205,7 @@ std::string profile_file_text(std::string bytes) {
   const std::string_view b = bytes;
   if (b.starts_with("\xEF\xBB\xBF")) return utf8_file_to_text(b.substr(3));
   if (b.starts_with("\xFF\xFE")) return utf8_file_to_text(utf16le_to_utf8(b.substr(2)));
+  if (is_non_ascii_utf8(b)) return utf8_file_to_text(b);
   return bytes;
 }
 

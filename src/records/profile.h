@@ -3,7 +3,9 @@
 // its Windows build in both directions with the same values:
 //
 // - A file that starts with a UTF-8 or UTF-16LE byte-order mark is read in
-//   that encoding (profile_file_text turns it into GBK text first).
+//   that encoding, and so is one without a mark that is well-formed UTF-8
+//   holding non-ASCII characters, as Notepad saves by default
+//   (profile_file_text turns it into GBK text first).
 // - Lines end in LF, CR LF or a lone CR. A line whose first non-blank byte is '['
 //   opens a section; its name runs to the first ']' (or to the end of the
 //   line when there is none). A line whose first non-blank byte is ';' is a
@@ -51,8 +53,10 @@ std::vector<std::optional<Text>> profile_read_all(std::string_view contents,
 
 // The contents of a file as text to read and edit: after a UTF-8 mark
 // (EF BB BF) or a UTF-16LE mark (FF FE) the rest is converted to GBK text, as
-// Notepad's files must be; any other bytes are taken as they are. A zero byte
-// stays a zero byte.
+// Notepad's files must be; so is a whole file without a mark that is
+// well-formed UTF-8 with at least one non-ASCII character (real GBK text of
+// Chinese characters is practically never that). Any other bytes are taken
+// as they are. A zero byte stays a zero byte.
 std::string profile_file_text(std::string bytes);
 
 // A single look-up.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "window/record_groups.h"
@@ -67,12 +68,16 @@ std::string reason_words(const FileStatus& status) {
   return "系统错误（错误码 " + std::to_string(status.system_code) + "）";
 }
 
-// The one kind of message besides the greeting: what failed, on which file, and why.
+// The one kind of message besides the greeting: what failed, on which file,
+// and why; and, when a failed replace could not put the old file back, where
+// the new and the old contents are.
 void tell(Window& window, std::string_view what_failed, const std::filesystem::path& file,
           const FileStatus& status) {
-  window.show_message_box(utf8_to_text(std::string(what_failed) + "\n" + path_utf8(file) +
-                                       "\n原因：" + reason_words(status) + "。"),
-                          utf8_to_text("错误："));
+  std::string text = std::string(what_failed) + "\n" + path_utf8(file) + "\n原因：" + reason_words(status) + "。";
+  if (!status.new_contents_in.empty())
+    text += "\n这次保存的内容留在了：\n" + path_utf8(status.new_contents_in);
+  if (!status.old_contents_in.empty()) text += "\n原来的内容留在了：\n" + path_utf8(status.old_contents_in);
+  window.show_message_box(utf8_to_text(text), utf8_to_text("错误："));
 }
 
 constexpr std::string_view kSaveFailed = "保存配置失败，无法写入文件：";
@@ -86,6 +91,15 @@ FileStatus write_record_file(const RecordFilePlace& place, std::string_view cont
     if (!folder.ok()) return folder;
   }
   return replace_whole_file(place.file, contents);
+}
+
+// The record file as GBK text, whatever encoding an editor saved it in: every
+// reader goes through here, so a file from Notepad never loads as empty or as
+// garbled names that the next save would write back for good.
+FileContents read_record_text(const std::filesystem::path& file) {
+  FileContents contents = read_whole_file(file);
+  contents.bytes = profile_file_text(std::move(contents.bytes));
+  return contents;
 }
 
 bool unreadable(const FileContents& contents) {
@@ -142,7 +156,7 @@ bool is_true_text(const Text& text) { return text == file_names().true_text; }
 void load_records(Window& window, const RecordFilePlace& place) {
   // One read and one parse for all 75 fields. A missing file empties every
   // box; one that is there but cannot be read must not wipe what the user sees.
-  const FileContents contents = read_whole_file(place.file);
+  const FileContents contents = read_record_text(place.file);
   if (unreadable(contents)) return tell(window, kLoadFailed, place.file, contents.status);
   fill_edit_boxes(window, profile_read_all(contents.bytes, group_queries()));
 }
@@ -162,7 +176,7 @@ void save_records(Window& window, const RecordFilePlace& place) {
       profile_append_key(out, names.field_keys[field],
                          window.edit_text(edit_box_name(group, kFieldKeys[field])));
   }
-  const FileContents old = read_whole_file(place.file);
+  const FileContents old = read_record_text(place.file);
   const std::string_view kept = profile_section_text(old.bytes, names.config_section);
   if (!kept.empty()) {
     out += kept;
@@ -174,7 +188,7 @@ void save_records(Window& window, const RecordFilePlace& place) {
 
 void store_remember_flag(Window& window, const RecordFilePlace& place) {
   const FileNames& names = file_names();
-  const FileContents old = read_whole_file(place.file);
+  const FileContents old = read_record_text(place.file);
   // A file that exists but cannot be read is left alone rather than replaced
   // by one that holds the flag only.
   if (unreadable(old)) return tell(window, kFlagNotRead, place.file, old.status);
@@ -187,7 +201,7 @@ void store_remember_flag(Window& window, const RecordFilePlace& place) {
 void load_if_remembered(Window& window, const RecordFilePlace& place) {
   const FileNames& names = file_names();
   // Silent, as everything at start: a file that cannot be read counts as missing.
-  const FileContents contents = read_whole_file(place.file);
+  const FileContents contents = read_record_text(place.file);
   // The flag defaults to true when the file, the section or the key is missing.
   // One pass reads the flag and the groups it may ask for.
   std::vector<ProfileQuery> queries = group_queries();

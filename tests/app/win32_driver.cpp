@@ -13,6 +13,9 @@
 //   win32_driver click CONTROL         click a button
 //   win32_driver enabled CONTROL       print 1 or 0
 //   win32_driver escape CONTROL        press Esc in that control
+//   win32_driver where CONTROL         print the control's centre on the screen, "x y"
+//   win32_driver above TITLE           exit 0 when that visible window is owned by the
+//                                      main window and lies above it; prints what it found
 #include <windows.h>
 #include <shellapi.h>
 
@@ -152,6 +155,23 @@ int main() {
     return 0;
   }
   if (command == L"visible") return visible_window(argv[2]) != nullptr ? 0 : 1;
+  if (command == L"above") {
+    HWND box = visible_window(argv[2]);
+    HWND main = FindWindowW(kMainWindowClass, nullptr);
+    if (box == nullptr || main == nullptr) return fail("no window", argv[2]);
+    // Z-order from the top: the box must come before the main window.
+    int box_at = -1, main_at = -1, i = 0;
+    for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT), ++i) {
+      if (w == box) box_at = i;
+      if (w == main) main_at = i;
+    }
+    const bool owned = GetWindow(box, GW_OWNER) == main;
+    const auto topmost = [](HWND w) { return (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 ? 1 : 0; };
+    std::printf("owned %d, box at %d (topmost %d), main window at %d (topmost %d)\n", owned ? 1 : 0, box_at,
+                topmost(box), main_at, topmost(main));
+    std::fflush(stdout);
+    return owned && box_at >= 0 && box_at < main_at ? 0 : 1;
+  }
   if (command == L"answer") {
     HWND box = visible_window(argv[2]);
     if (box == nullptr) return fail("no window", argv[2]);
@@ -181,6 +201,12 @@ int main() {
   }
   if (command == L"enabled") {
     std::printf("%d", IsWindowEnabled(control) ? 1 : 0);
+    return 0;
+  }
+  if (command == L"where") {
+    RECT r{};
+    GetWindowRect(control, &r);
+    std::printf("%ld %ld", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     return 0;
   }
   if (command == L"escape") {

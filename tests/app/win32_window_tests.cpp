@@ -268,6 +268,50 @@ TEST_F(Win32WindowTest, LimitsHoldForTypingAndPastingOnly) {
   EXPECT_EQ(window_->edit_text("编辑框1_手机号"), "13800138000123");
 }
 
+// As the standard edit box does: a paste without text on the clipboard (an
+// image, or the clipboard held by another program) changes nothing.
+TEST_F(Win32WindowTest, APasteWithoutTextLeavesTheBoxAsItWas) {
+  const char* const box = "编辑框1_姓名";
+  const auto expect_unchanged = [&](const char* what) {
+    SCOPED_TRACE(what);
+    write(box, "张三丰");
+    SendMessageW(control(box), EM_SETSEL, 1, 2);
+    SendMessageW(control(box), WM_PASTE, 0, 0);
+    EXPECT_EQ(text(box), w("张三丰"));
+    DWORD start = 0, end = 0;
+    SendMessageW(control(box), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 1u);
+    EXPECT_EQ(end, 2u);
+  };
+  // Something that is not text: a format of another program's own.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
+  SetClipboardData(RegisterClipboardFormatW(L"Lanqilu.Test.Picture"), block);
+  CloseClipboard();
+  expect_unchanged("no text on the clipboard");
+
+  // Text on it, but another thread holds it open.
+  put_on_clipboard(L"李四");
+  std::atomic<int> state{0};
+  std::thread holder([&] {
+    if (!OpenClipboard(nullptr)) {
+      state = -1;
+      return;
+    }
+    state = 1;
+    while (state == 1) Sleep(5);
+    CloseClipboard();
+  });
+  while (state == 0) Sleep(5);
+  if (state == 1) {
+    expect_unchanged("the clipboard held elsewhere");
+    state = 2;
+  }
+  holder.join();
+  EXPECT_NE(state, -1) << "the other thread could not open the clipboard";
+}
+
 TEST_F(Win32WindowTest, EscClosesTheWindowFromAnEditBox) {
   show();
   const HWND m = main();

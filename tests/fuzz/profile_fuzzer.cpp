@@ -1,7 +1,9 @@
-// The profile reader and writer on any file and any names: no crash; after a
-// write the key reads back as the one-line value (as the reader gives values:
-// blanks around it and one pair of enclosing quotes do not count), and every
-// other key keeps the value it had.
+// The profile reader and writer, and the reading of a file's encoding, on any
+// file and any names: no crash; after a write the key reads back as the
+// one-line value (as the reader gives values: blanks around it and one pair
+// of enclosing quotes do not count), and every other key keeps the value it
+// had.
+#include <string>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -65,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view contents = in.rest();  // zero bytes and all
 
   const std::size_t unlimited = contents.size() + value.size() + 2;
+  (void)profile_read_all(profile_file_text(std::string(contents)), others, unlimited);
   (void)profile_read(contents, section, key, static_cast<std::size_t>(buffer));
   const auto before = profile_read_all(contents, others, unlimited);
 

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,253 @@ TEST(ProgramDirectory, IsTheFolderOfThisExecutable) {
   const fs::path dir = program_directory();
   EXPECT_TRUE(dir.is_absolute());
   EXPECT_TRUE(fs::exists(dir / "records_tests.exe"));
+}
+
+
+// --- a replace that Windows refuses for a while -----------------------------------
+
+// Makes the steps that put a file in place fail as Windows documents for
+// each error, when a virus scanner or another program holds a file.
+struct PlaceFault {
+  PlaceFault(PlaceStep s, DWORD e, int n, bool to_target_only = true)
+      : step(s), error(e), times(n), only_to_target(to_target_only) {}
+  PlaceStep step;
+  DWORD error;
+  int times;            // how many such steps fail; -1: all
+  bool only_to_target;  // moves: only those onto the record file
+};
+
+struct ReplaceCase {
+  const char* what;
+  bool existed;
+  std::vector<PlaceFault> faults;
+  bool saved;  // whether the new contents end at the record file
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.what; }
+
+class ReplaceFaultTest : public WindowsFileTest, public testing::WithParamInterface<ReplaceCase> {
+protected:
+  void TearDown() override { set_place_hook({}); }
+  // Our hidden files of one kind in the folder.
+  std::vector<fs::path> ours(const wchar_t* mark) const {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().wstring().starts_with(std::wstring(L".信息.ini") + mark)) found.push_back(e.path());
+    return found;
+  }
+};
+
+TEST_P(ReplaceFaultTest, TheOldOrTheNewContentsAlwaysStandWhereTheUserIsTold) {
+  const ReplaceCase& c = GetParam();
+  const std::string old_contents = "old contents", new_contents = "new contents";
+  if (c.existed) std::ofstream(file, std::ios::binary) << old_contents;
+  std::vector<PlaceFault> faults = c.faults;
+  int steps = 0;
+  set_place_hook([&](PlaceStep step, const fs::path&, const fs::path& to,
+                     const fs::path& backup) -> std::optional<unsigned long> {
+    ++steps;
+    for (PlaceFault& f : faults) {
+      if (f.step != step || f.times == 0) continue;
+      if (step == PlaceStep::move && f.only_to_target && to != file) continue;
+      if (f.times > 0) --f.times;
+      // The second kind of "unable to move": the old file is at the backup
+      // name, the new one still at its own.
+      if (f.error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) fs::rename(to, backup);
+      return f.error;
+    }
+    return std::nullopt;
+  });
+  const FileStatus status = replace_whole_file(file, new_contents);
+  set_place_hook({});
+
+  EXPECT_EQ(status.ok(), c.saved);
+  EXPECT_GT(steps, 0);
+  const bool at_target = fs::exists(file);
+  if (c.saved) {
+    EXPECT_EQ(read_bytes(file), new_contents);
+  }
+  if (!c.saved && at_target) {
+    EXPECT_EQ(read_bytes(file), old_contents);
+    EXPECT_EQ(status.problem, FileProblem::in_use);
+  }
+  if (!at_target && c.existed) {
+    // Neither could be put back: both are kept and named.
+    ASSERT_FALSE(status.new_contents_in.empty());
+    EXPECT_EQ(read_bytes(status.new_contents_in), new_contents);
+    ASSERT_FALSE(status.old_contents_in.empty());
+    EXPECT_EQ(read_bytes(status.old_contents_in), old_contents);
+  } else {
+    EXPECT_TRUE(status.new_contents_in.empty());
+    EXPECT_TRUE(status.old_contents_in.empty());
+  }
+  // The temporary is gone exactly when the record file holds either; no
+  // backup is left but one that holds the only copy of the old contents.
+  const std::size_t kept = (status.new_contents_in.empty() ? 0 : 1) + (status.old_contents_in.empty() ? 0 : 1);
+  EXPECT_EQ(entries(), (at_target ? 1u : 0u) + kept);
+  if (at_target) {
+    EXPECT_TRUE(ours(L".lanqilu-save-").empty());
+    EXPECT_TRUE(ours(L".lanqilu-backup-").empty());
+  }
+}
+
+constexpr DWORD kSharing = ERROR_SHARING_VIOLATION;
+constexpr DWORD kUnable = ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+constexpr DWORD kUnable2 = ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+
+INSTANTIATE_TEST_SUITE_P(
+    EachError, ReplaceFaultTest,
+    testing::Values(
+        ReplaceCase{"sharing violation, then through", true, {{PlaceStep::replace, kSharing, 3}}, true},
+        ReplaceCase{"unable to move, then through", true, {{PlaceStep::replace, kUnable, 3}}, true},
+        ReplaceCase{"unable to move 2, then moved in", true, {{PlaceStep::replace, kUnable2, 1}}, true},
+        ReplaceCase{"unable to move 2, the move refused twice", true,
+                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, 2}}, true},
+        ReplaceCase{"sharing violation throughout", true, {{PlaceStep::replace, kSharing, -1}}, false},
+        ReplaceCase{"unable to move throughout", true, {{PlaceStep::replace, kUnable, -1}}, false},
+        ReplaceCase{"unable to move 2, the move refused throughout, the old file put back", true,
+                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, 10}}, false},
+        ReplaceCase{"unable to move 2, nothing goes to the record file: both kept under new names", true,
+                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, -1}}, false},
+        ReplaceCase{"unable to move 2, nothing moves at all: both kept where they are", true,
+                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, -1, false}}, false},
+        ReplaceCase{"a new file, sharing violation, then through", false, {{PlaceStep::move, kSharing, 3}}, true},
+        ReplaceCase{"a new file, sharing violation throughout", false, {{PlaceStep::move, kSharing, -1}}, false}),
+    [](const testing::TestParamInfo<ReplaceCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(ReplaceFaultTest, TheMessageNamesTheFilesThatHoldTheContents) {
+  std::ofstream(file, std::ios::binary) << "old contents";
+  bool moved_aside = false;
+  set_place_hook([&](PlaceStep step, const fs::path&, const fs::path& to,
+                     const fs::path& backup) -> std::optional<unsigned long> {
+    if (step == PlaceStep::replace && !moved_aside) {
+      moved_aside = true;
+      fs::rename(to, backup);
+      return kUnable2;
+    }
+    if (step == PlaceStep::move && to == file) return kSharing;
+    return std::nullopt;
+  });
+  window.set_edit_text(kBox, utf8_to_text("张三"));
+  save_records(window, file);
+  set_place_hook({});
+  ASSERT_EQ(window.messages.size(), 1u);
+  const std::string text = text_to_utf8(window.messages[0].text);
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 2u);
+  for (const fs::path& p : kept) {
+    const std::u8string name = p.u8string();
+    EXPECT_NE(text.find(std::string(name.begin(), name.end())), std::string::npos) << text;
+  }
+  EXPECT_NE(text.find("这次保存的内容留在了"), std::string::npos) << text;
+  EXPECT_NE(text.find("原来的内容留在了"), std::string::npos) << text;
+}
+
+// A stale backup is removed once the record file is there again; while
+// the record file is missing, it and the temporary beside it are kept.
+TEST_F(WindowsFileTest, LeftoversOfAFailedReplaceStayUntilTheFileIsBack) {
+  const fs::path backup = folder / u8".信息.ini.lanqilu-backup-Abc123";
+  const fs::path temp = folder / u8".信息.ini.lanqilu-save-Abc123";
+  std::ofstream(backup, std::ios::binary) << "old";
+  std::ofstream(temp, std::ios::binary) << "new";
+  const fs::path other = folder / u8"其他.ini";
+  ASSERT_TRUE(replace_whole_file(other, "x").ok());  // another file's save leaves them
+  EXPECT_TRUE(fs::exists(backup));
+  EXPECT_TRUE(fs::exists(temp));
+  std::ofstream(file, std::ios::binary) << "restored";
+  ASSERT_TRUE(replace_whole_file(file, "saved").ok());
+  EXPECT_FALSE(fs::exists(backup));
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(entries(), 2u);
+}
+
+// Another program holds the record file open without sharing delete for
+// half a second, as a virus scanner does: the save waits it out.
+TEST_F(WindowsFileTest, AFileHeldForAMomentByAnotherProgramIsStillSaved) {
+  std::ofstream(file, std::ios::binary) << "old";
+  const fs::path ready = folder / "ready";
+  wchar_t exe[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+  std::wstring command = std::wstring(L"\"") + exe +
+                         L"\" --gtest_also_run_disabled_tests --gtest_filter=FileHolder.DISABLED_HoldsTheFile";
+  SetEnvironmentVariableW(L"LANQILU_HOLD_FILE", file.c_str());
+  SetEnvironmentVariableW(L"LANQILU_HOLD_READY", ready.c_str());
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                                      &process);
+  SetEnvironmentVariableW(L"LANQILU_HOLD_FILE", nullptr);
+  SetEnvironmentVariableW(L"LANQILU_HOLD_READY", nullptr);
+  ASSERT_TRUE(started);
+  for (int i = 0; i < 600 && !fs::exists(ready); ++i) Sleep(50);
+  ASSERT_TRUE(fs::exists(ready)) << "the holder did not open the file";
+  int replaces = 0;
+  set_place_hook([&](PlaceStep step, const fs::path&, const fs::path&, const fs::path&) -> std::optional<unsigned long> {
+    if (step == PlaceStep::replace) ++replaces;
+    return std::nullopt;  // the system's own calls
+  });
+  window.set_edit_text(kBox, "new");
+  save_records(window, file);
+  set_place_hook({});
+  WaitForSingleObject(process.hProcess, 30000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_NE(read_bytes(file).find("=new\r\n"), std::string::npos);
+  EXPECT_GT(replaces, 1) << "the first try was not refused";
+  fs::remove(ready);
+  EXPECT_EQ(entries(), 1u);
+}
+
+// Run by the test above in a process of its own.
+TEST(FileHolder, DISABLED_HoldsTheFile) {
+  const wchar_t* path = _wgetenv(L"LANQILU_HOLD_FILE");
+  const wchar_t* ready = _wgetenv(L"LANQILU_HOLD_READY");
+  ASSERT_TRUE(path != nullptr && ready != nullptr);
+  const HANDLE held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  CloseHandle(CreateFileW(ready, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Sleep(500);
+  CloseHandle(held);
+}
+
+// A program folder deep in a synced tree: past MAX_PATH the record file
+// still stands beside the program and saves and loads there. Wine holds no
+// MAX_PATH limit for the file calls, so there this passes without the
+// "\\?\" form too; on Windows it needs it.
+TEST_F(WindowsFileTest, APathLongerThanMaxPathWorks) {
+  fs::path deep = folder;
+  std::wstring made = L"\\\\?\\" + fs::path(folder).make_preferred().wstring();
+  while (deep.native().size() < 400) {
+    const std::wstring part = L"同步的文件夹 " + std::to_wstring(deep.native().size());
+    deep /= part;
+    made += L"\\" + part;
+    ASSERT_TRUE(CreateDirectoryW(made.c_str(), nullptr)) << GetLastError();
+  }
+  EXPECT_TRUE(folder_writable(deep));
+  const fs::path data = folder / u8"数据";
+  const RecordFilePlace place = choose_record_file_place(deep, data);
+  EXPECT_EQ(place.file, deep / u8"信息.ini");
+  EXPECT_FALSE(place.create_folder);
+  window.set_edit_text(kBox, utf8_to_text("张三"));
+  save_records(window, place);
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_NE(GetFileAttributesW((made + L"\\信息.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+  test_support::MemoryWindow loaded;
+  load_records(loaded, place);
+  EXPECT_EQ(loaded.edit_text(kBox), utf8_to_text("张三"));
+  EXPECT_TRUE(loaded.messages.empty());
+  ASSERT_TRUE(replace_whole_file(place.file, "again").ok());  // a replace of an existing file too
+  EXPECT_EQ(read_whole_file(place.file).bytes, "again");
+  // Removed the same way, which the test's own clean-up could not.
+  DeleteFileW((made + L"\\信息.ini").c_str());
+  while (made.size() > 4 + folder.native().size()) {
+    RemoveDirectoryW(made.c_str());
+    made.resize(made.rfind(L'\\'));
+  }
 }
 
 }  // namespace

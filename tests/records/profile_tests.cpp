@@ -211,7 +211,16 @@ TEST(ProfileWrite, BuildingAFileEqualsWritingItKeyByKey) {
   EXPECT_EQ(built, "[s1]\r\na=s1a\r\nb=s1b\r\nc=s1c\r\n[s2]\r\na=s2a\r\nb=s2b\r\nc=s2c\r\n");
 }
 
-TEST(ProfileFileText, MarkedFilesBecomeGbkAndOthersStayAsTheyAre) {
+TEST(ProfileFileText, MarkedAndUtf8FilesBecomeGbkAndOthersStayAsTheyAre) {
+  // A saved file of common names in GBK, which must not be read as UTF-8
+  // (郑 and 钱 alone would pass for UTF-8; the section names never do).
+  std::string kGbkNames;
+  const char* const names[] = {"张三", "李四", "王五", "赵六", "欧阳娜娜", "司马懿", "诸葛亮", "陈",
+                               "刘德华", "周杰伦", "林", "黄晓明", "吴", "郑", "孙", "钱"};
+  const char* const sections[] = {"第一组", "第二组", "第十三组", "第二十五组", "配置"};
+  int n = 0;
+  for (const char* name : names)
+    kGbkNames += g(std::string("[") + sections[n++ % 5] + "]\r\n姓名=" + name + "\r\n手机号=13800000000\r\n");
   const std::pair<std::string, std::string> cases[] = {
       {"\xEF\xBB\xBF[\xE7\xBB\x84]\r\n", g("[组]\r\n")},               // UTF-8 mark
       {std::string("\xFF\xFE[\0\xC4\x7E]\0", 8), g("[组]")},              // UTF-16LE mark
@@ -220,6 +229,12 @@ TEST(ProfileFileText, MarkedFilesBecomeGbkAndOthersStayAsTheyAre) {
       {std::string("\xFF\xFE" "a\0\0\0b\0c", 9), std::string("a\0b", 3)},  // zero kept, odd byte dropped
       {std::string("\xEF\xBB\xBF" "a\0\xE7\xBB\x84", 8), "a" + std::string(1, '\0') + g("组")},
       {g("[组]\r\n"), g("[组]\r\n")},                                       // GBK, no mark
+      {kGbkNames, kGbkNames},                                               // GBK names: not UTF-8
+      {"[\xE7\xBB\x84]\r\n\xE5\xBC\xA0=1", g("[组]\r\n张=1")},            // UTF-8, no mark
+      {"[\xE7\xBB\x84]\xFF", "[\xE7\xBB\x84]\xFF"},                          // one byte not UTF-8
+      {"a=\xE7\xBB", "a=\xE7\xBB"},                                          // cut off at the end
+      {"\xC0\x80\xED\xA0\x80", "\xC0\x80\xED\xA0\x80"},                    // overlong, surrogate
+      {"[a]\r\nb=c", "[a]\r\nb=c"},                                          // ASCII only
       {"\xFE\xFF\0a", "\xFE\xFF\0a"},                                      // big-endian: not a mark here
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(profile_file_text(bytes), text) << bytes;

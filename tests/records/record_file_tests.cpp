@@ -5,6 +5,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -87,6 +90,82 @@ TEST_F(RecordFileTest, LoadFindsEachFieldByNameInAWindowsWrittenFile) {
                         {box(1, 1), "110101199001011234"},
                         {box(3, 0), g("王五")},
                         {box(3, 2), "13700000000"}});
+}
+
+// The bytes Windows' editors write for UTF-8 text: GBK ("ANSI"), UTF-8 with
+// and without a mark, UTF-16LE ("Unicode") with its mark.
+std::string utf16le(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+    for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += n;
+    const auto unit = [&](char32_t u) {
+      out += static_cast<char>(u & 0xFF);
+      out += static_cast<char>(u >> 8);
+    };
+    if (cp >= 0x10000) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
+}
+
+struct Encoding {
+  const char* name;
+  std::string (*bytes)(std::string_view utf8);
+};
+
+const Encoding kEncodings[] = {
+    {"GBK", [](std::string_view t) { return g(t); }},
+    {"UTF-8 with mark", [](std::string_view t) { return "\xEF\xBB\xBF" + std::string(t); }},
+    {"UTF-16LE with mark", [](std::string_view t) { return "\xFF\xFE" + utf16le(t); }},
+    {"UTF-8 without mark", [](std::string_view t) { return std::string(t); }},
+};
+
+TEST_F(RecordFileTest, EveryPathReadsTheEncodingsWindowsEditorsWrite) {
+  // As Notepad keeps it: LF ends, the flag section first.
+  const std::string text = "[配置]\n记住配置=假\n[第一组]\n姓名=张𠮷三\n身份证=110101199001011234\n"
+                           "[第二十五组]\n姓名=欧阳娜娜\n手机号=13900000000\n";
+  const std::map<std::string, Text> names = {{box(1, 0), g("张𠮷三")},
+                                             {box(1, 1), "110101199001011234"},
+                                             {box(25, 0), g("欧阳娜娜")},
+                                             {box(25, 2), "13900000000"}};
+  for (const Encoding& e : kEncodings) {
+    SCOPED_TRACE(e.name);
+    // At start: the flag reads 假, so nothing is loaded or ticked.
+    write_file(file, e.bytes(text));
+    test_support::MemoryWindow start;
+    start.set_check_box_ticked(kRememberBox, false);
+    load_if_remembered(start, file);
+    EXPECT_FALSE(start.check_box_ticked(kRememberBox));
+    EXPECT_TRUE(start.edits.empty());
+
+    // 读取配置 shows the names; 保存配置 writes them as GBK and keeps the flag.
+    fill_all();
+    load_records(window, file);
+    expect_all_empty_but(names);
+    save_records(window, file);
+    const std::optional<std::string> saved = read_file(file);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->starts_with(g("[第一组]\r\n姓名=张𠮷三\r\n身份证=110101199001011234\r\n")));
+    EXPECT_NE(saved->find(g("[第二十五组]\r\n姓名=欧阳娜娜\r\n身份证=\r\n手机号=13900000000\r\n")),
+              std::string::npos);
+    EXPECT_TRUE(saved->ends_with(g("[配置]\n记住配置=假\n")));
+
+    // Ticking 记住配置 on such a file keeps its names too.
+    write_file(file, e.bytes(text));
+    window.set_check_box_ticked(kRememberBox, true);
+    store_remember_flag(window, file);
+    EXPECT_EQ(read_file(file), g("[配置]\n记住配置=真\r\n[第一组]\n姓名=张𠮷三\n身份证=110101199001011234\n"
+                                 "[第二十五组]\n姓名=欧阳娜娜\n手机号=13900000000\n"));
+    EXPECT_TRUE(window.messages.empty());
+  }
 }
 
 // --- save -------------------------------------------------------------------
@@ -211,6 +290,55 @@ std::string reason(const test_support::MemoryWindow::Message& m) {
   const std::size_t at = text.find("原因：");
   return at == std::string::npos ? text : text.substr(at + std::string("原因：").size());
 }
+
+#ifndef _WIN32
+// A disk of its own: a tmpfs of 256 KB mounted on the test's folder, as
+// root. Skipped where the machine refuses the mount.
+class SmallDiskTest : public RecordFileTest {
+protected:
+  void SetUp() override {
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+      GTEST_SKIP() << "mounting a small tmpfs was refused: " << std::strerror(errno);
+    mounted = true;
+    write_file(file, kOldFile);
+    fill_all("new");
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(dir.path().c_str(), MNT_DETACH);
+  }
+  bool mounted = false;
+};
+
+TEST_F(SmallDiskTest, AFullDiskIsToldAndTheOldFileStays) {
+  {
+    // Fill every free block.
+    std::ofstream filler(dir.path() / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  save_records(window, file);
+  window.set_check_box_ticked(kRememberBox, false);
+  store_remember_flag(window, file);
+  ASSERT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(reason(window.messages[0]), "磁盘空间不足。");
+  EXPECT_EQ(reason(window.messages[1]), "磁盘空间不足。");
+  EXPECT_EQ(read_file(file), kOldFile);
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"filler", "信息.ini"}));
+}
+
+TEST_F(SmallDiskTest, AReadOnlyDiskIsToldAndTheOldFileStays) {
+  ASSERT_EQ(::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  save_records(window, file);
+  window.set_check_box_ticked(kRememberBox, false);
+  store_remember_flag(window, file);
+  ASSERT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(reason(window.messages[0]), "文件所在的磁盘是只读的。");
+  EXPECT_EQ(reason(window.messages[1]), "文件所在的磁盘是只读的。");
+  EXPECT_EQ(read_file(file), kOldFile);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+}
+#endif
 
 TEST_F(RecordFileTest, AFolderInThePlaceOfTheFileIsToldAndLeftAlone) {
   fs::create_directory(file);

@@ -2,10 +2,12 @@
 // (kill_during_save.py): saves two sets of the 25 groups in turn through
 // save_records until it is killed.
 //
-// Usage: save_loop FILE a|b   saves that set once and exits
-//        save_loop FILE loop  saves a, b, a, ... and says "saving" on
-//                             standard output after the first save
+// Usage: save_loop FILE a|b [N] saves that set once (or N times) and
+//                               exits 1 at the first failure told
+//        save_loop FILE loop    saves a, b, a, ... and says "saving" on
+//                               standard output after the first save
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,8 +33,8 @@ void fill(test_support::MemoryWindow& window, char set) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: save_loop FILE a|b|loop\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: save_loop FILE a|b [N] | save_loop FILE loop\n");
     return 2;
   }
   const RecordFilePlace place(argv[1]);
@@ -40,8 +42,17 @@ int main(int argc, char** argv) {
   fill(a, 'a');
   fill(b, 'b');
   if (std::strcmp(argv[2], "a") == 0 || std::strcmp(argv[2], "b") == 0) {
-    save_records(argv[2][0] == 'a' ? a : b, place);
-    return a.messages.empty() && b.messages.empty() ? 0 : 1;
+    test_support::MemoryWindow& window = argv[2][0] == 'a' ? a : b;
+    const long count = argc == 4 ? std::atol(argv[3]) : 1;
+    for (long i = 0; i < count; ++i) {
+      save_records(window, place);
+      if (!window.messages.empty()) {
+        std::fprintf(stderr, "save %ld of %ld told: %s\n", i + 1, count,
+                     text_to_utf8(window.messages.front().text).c_str());
+        return 1;
+      }
+    }
+    return 0;
   }
   for (unsigned long i = 0;; ++i) {
     save_records(i % 2 == 0 ? a : b, place);

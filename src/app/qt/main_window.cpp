@@ -409,7 +409,10 @@ void MainWindow::show_message_box(const Text& text, const Text& caption) {
     message_box_answerer()(from_text(text), from_text(caption));
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, from_text(caption), from_text(text), QMessageBox::Ok);
+  // A child of the main window once it is shown, so the box stands above it
+  // even when the window is kept on top; the greeting comes before it.
+  QMessageBox box(QMessageBox::NoIcon, from_text(caption), from_text(text), QMessageBox::Ok,
+                  isVisible() ? this : nullptr);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

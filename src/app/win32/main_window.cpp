@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "text/codepage.h"
@@ -151,8 +152,10 @@ LRESULT CALLBACK group_box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
-std::wstring clipboard_unicode_text(HWND owner) {
-  std::wstring text;
+// The clipboard's text; nothing when it holds none (an image) or another
+// program has it open.
+std::optional<std::wstring> clipboard_unicode_text(HWND owner) {
+  std::optional<std::wstring> text;
   if (!OpenClipboard(owner)) return text;
   if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
     if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
@@ -169,8 +172,9 @@ std::wstring clipboard_unicode_text(HWND owner) {
 // and a spreadsheet cell brings its own CR LF).
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
   if (msg == WM_PASTE) {
-    std::wstring text = clipboard_unicode_text(hwnd);
-    text = text.substr(0, text.find_first_of(L"\r\n"));
+    const std::optional<std::wstring> clipboard = clipboard_unicode_text(hwnd);
+    if (!clipboard) return 0;  // no text: the box stays as it was, selection and all
+    std::wstring text = clipboard->substr(0, clipboard->find_first_of(L"\r\n"));
     const auto limit = static_cast<std::size_t>(SendMessageW(hwnd, EM_GETLIMITTEXT, 0, 0));
     DWORD start = 0, end = 0;
     SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -805,7 +809,10 @@ void Win32MainWindow::show_message_box(const Text& text, const Text& caption) {
     message_box_answerer()(wide_text, wide_caption);
     return;
   }
-  MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), MB_OK | MB_TASKMODAL);
+  // Owned by the main window once it is shown, so the box stands above it
+  // even when the window is kept on top; the greeting comes before it.
+  HWND owner = hwnd_ != nullptr && IsWindowVisible(hwnd_) ? hwnd_ : nullptr;
+  MessageBoxW(owner, wide_text.c_str(), wide_caption.c_str(), MB_OK | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL));
 }
 
 void Win32MainWindow::set_status_text(const Text& text) {

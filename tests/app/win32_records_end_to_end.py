@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""The record file through the real lanqilu.exe (its loopback build) under
+Wine. Started beside a 信息.ini in GBK, UTF-8 with a mark, UTF-16LE with a
+mark or UTF-8 without a mark, groups 1 and 25 show the file's names and
+保存配置 writes them as GBK with the 配置 section kept. While it runs, the file
+is changed and a real click (xdotool at the button's place on the screen, as
+the driver gives it) on 读取配置 shows the new name; on a file that cannot be
+read the error box comes and the boxes keep their text. With 窗口置顶 ticked,
+a failed save's box is owned by the main window and stands above it.
+
+Usage: win32_records_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN
+PREFIX. Needs LANQILU_WINE_DISPLAY (the Windows stage's X server) and
+xdotool; exits 77 (skipped) without them. Bounded in time; always ends the
+program."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "records"))
+import x11_session as x  # noqa: E402
+import records_end_to_end as r  # noqa: E402
+from load_end_to_end import ENCODINGS, TEXT, VALUES  # noqa: E402
+from win32_end_to_end import Driver  # noqa: E402
+
+
+def main():
+    exe, driver_exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:5]
+    missing = x.missing_tools("wine", "xdotool")
+    if missing or not os.environ.get("LANQILU_WINE_DISPLAY"):
+        print("skipped: needs wine, xdotool and the Windows stage's X server (LANQILU_WINE_DISPLAY)")
+        return x.SKIP
+    deadline = x.Deadline(280)
+    return x.report(lambda: drive(exe, driver_exe, wine, deadline))
+
+
+def drive(exe, driver_exe, wine, deadline):
+    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
+    root = tempfile.mkdtemp(prefix="lanqilu-wine-records-")
+    d = Driver(wine, driver_exe, env, deadline)
+    program = None
+
+    def real_click(control):
+        """A click of the mouse at the control's place on the screen."""
+        x_, y_ = d.ok("where", control).split()
+        x.run(env, deadline, "xdotool", "mousemove", x_, y_, "click", "1")
+
+    def wait_text(control, expected, what):
+        x.wait_for(what, lambda: d.ok("text", control) == expected, deadline, timeout=15)
+
+    try:
+        for n, (name, encode) in enumerate(ENCODINGS):
+            home = os.path.join(root, "纪念币 工具 %d" % n)
+            os.mkdir(home)
+            program_exe = os.path.join(home, "lanqilu.exe")
+            shutil.copy2(exe, program_exe)
+            record_file = os.path.join(home, "信息.ini")
+            with open(record_file, "wb") as f:
+                f.write(encode(TEXT))
+            program = subprocess.Popen([*wine, program_exe], env=env, cwd=home, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            code, _ = d.run("wait", "信息：", "60000", timeout=70)
+            assert code == 0, "%s: no greeting within 60 s" % name
+            d.ok("answer", "信息：")
+            code, _ = d.run("wait", "岚栖录", "20000")
+            assert code == 0, "%s: no main window after the greeting" % name
+
+            assert d.ok("text", "编辑框1_姓名") == "张三", "%s: group 1 shows %r" % (name, d.ok("text", "编辑框1_姓名"))
+            assert d.ok("text", "编辑框25_姓名") == "欧阳娜娜", "%s: group 25 shows %r" % (
+                name, d.ok("text", "编辑框25_姓名"))
+            d.ok("click", "按钮_保存配置")
+            expected = r.gbk(r.saved_file(VALUES) + "[配置]\r\n记住配置=真\r\n")
+            x.wait_for("%s: the save" % name, lambda: r.file_bytes(record_file) == expected, deadline, timeout=15)
+
+            if n == 0:
+                with open(record_file, "wb") as f:
+                    f.write(b"\xef\xbb\xbf" + "[第一组]\r\n姓名=李四\r\n".encode())
+                real_click("按钮_读取配置")
+                wait_text("编辑框1_姓名", "李四", "李四 after 读取配置")
+                assert d.ok("text", "编辑框25_姓名") == "", "读取配置 left group 25's name"
+
+                with open(record_file, "wb") as f:
+                    f.truncate(17 << 20)
+                real_click("按钮_读取配置")
+                code, _ = d.run("wait", "错误：", "10000")
+                assert code == 0, "no error box for a file that cannot be read"
+                assert d.ok("text", "编辑框1_姓名") == "李四", "a failed 读取配置 changed the boxes"
+                d.ok("answer", "错误：")
+                x.wait_for("the error box to close", lambda: d.run("visible", "错误：")[0] == 1, deadline, timeout=10)
+
+                # Kept on top, a failed save's box still stands above the window.
+                d.ok("click", "选择框_窗口置顶")
+                with open(record_file, "wb") as f:
+                    f.write(b"[x]\r\n")
+                os.chmod(record_file, 0o444)  # Wine shows it as a read-only file
+                real_click("按钮_保存配置")
+                code, _ = d.run("wait", "错误：", "10000")
+                assert code == 0, "no error box for a read-only file"
+                code, out = d.run("above", "错误：")
+                assert code == 0, "the box is not owned by the window or lies below it: %s" % out.strip()
+                d.ok("answer", "错误：")
+                x.wait_for("the error box to close", lambda: d.run("visible", "错误：")[0] == 1, deadline, timeout=10)
+                assert r.file_bytes(record_file) == b"[x]\r\n", "the read-only file was changed"
+                os.chmod(record_file, 0o644)
+
+            d.ok("escape", "编辑框1_姓名")
+            code = program.wait(timeout=deadline.left(20))
+            assert code == 0, "%s: exit code %d" % (name, code)
+    finally:
+        x.stop(program)
+        shutil.rmtree(root, ignore_errors=True)
+    print("win32 records end to end: four encodings load and save as GBK with 配置 kept; 读取配置 clicked "
+          "shows a changed file and keeps the boxes on an unreadable one; the error box stands above the "
+          "window kept on top")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
