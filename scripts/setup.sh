@@ -3,7 +3,7 @@
 
 LANQILU_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libcurl4-openssl-dev
+  qt6-base-dev libcurl4-openssl-dev libxcb1-dev libxcb-xtest0-dev
   libgtest-dev libbenchmark-dev
   openssl ca-certificates
   xvfb xauth xclip xdotool x11-utils imagemagick

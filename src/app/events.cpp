@@ -4,12 +4,13 @@
 
 #include "app/handlers.h"
 #include "app/layout.h"
+#include "app/paste_keys.h"
 #include "clock/clock.h"
 #include "records/records.h"
 
 EventTable main_window_events(NetworkClockSettings clock_settings) {
   EventTable t;
-  t.push_back({"", on_window_created});
+  auto keys = std::make_shared<PasteKeys>();
   for (int n = 1; n <= kGroupCount; ++n) {
     for (std::string_view key : kFieldKeys)
       t.push_back({copy_button_name(n, key), [n, key](Window& w) { copy_field(w, n, key); }});
@@ -32,6 +33,26 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   t.push_back({"按钮_显示_关闭", toggle_clock});
   auto clock = std::make_shared<NetworkClock>(clock_settings);
   t.push_back({"时钟", [clock](Window& w) { clock->show_network_time(w); }});
+  // Whatever an event changed, the mark follows the current person; the
+  // page follows too, except on the clock's tick, which must not turn the
+  // page under someone typing.
+  for (EventBinding& b : t) {
+    const bool follow_page = b.control != "时钟";
+    b.handler = [inner = std::move(b.handler), keys, follow_page](Window& w) {
+      inner(w);
+      keys->refresh(w, follow_page);
+    };
+  }
+  t.push_back({"", [keys](Window& w) {
+                 on_window_created(w);
+                 keys->start(w);
+               }});
+  const std::vector<GlobalKey>& global = paste_keys();
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::string_view field = kFieldKeys[i];
+    t.push_back({global[i].event, [keys, field](Window& w) { keys->paste_field(w, field); }});
+  }
+  t.push_back({global[3].event, [keys](Window& w) { keys->next_person(w); }});
   return t;
 }
 

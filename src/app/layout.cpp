@@ -68,6 +68,9 @@ void add_group(std::vector<ControlDef>& out, int n, int& label_number) {
   auto copy = [&](std::string_view key, Place place) {
     ControlDef c = control(copy_button_name(n, key), ControlKind::button, box, -1, place, "复制");
     c.accessible_name = title + " 复制" + std::string(key);
+    // The global key that copies and pastes this field of the current person.
+    const char digit = key == "姓名" ? '1' : key == "身份证" ? '2' : '3';
+    c.tooltip = std::string("全局键 Ctrl+Alt+") + digit;
     out.push_back(std::move(c));
   };
   label(18, "姓 名 ：");
@@ -132,6 +135,12 @@ void add_settings_page(std::vector<ControlDef>& out) {
     out.push_back(std::move(button));
     ++number;
   }
+  // The global keys, in the free band between the phone setters and the
+  // information text; the program rewrites it with what registering got.
+  ControlDef keys = control("标签_全局键", ControlKind::label, kTabControl, page, {8, 272, 300, 32},
+                            "全局键 Ctrl+Alt+1 姓名 2 身份证 3 手机号 0 下一组\n在其他程序中按下，即粘贴当前一组");
+  keys.text_colour = kBlack;
+  out.push_back(std::move(keys));
   ControlDef info = control("透明标签7", ControlKind::transparent_label, kTabControl, page,
                              {8, 306, 300, 280}, kCoinInformation);
   info.text_colour = kInfoBlue;

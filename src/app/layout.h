@@ -58,6 +58,7 @@ struct ControlDef {
   int font_pixels = 0;
   int timer_period_ms = 0;      // timer only
   std::string accessible_name;  // what a screen reader says, when the caption is not enough
+  std::string tooltip;          // shown when the pointer rests on the control; empty for none
 };
 
 // Distance from the tab control's top edge to the top of its pages.

@@ -6,8 +6,28 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 #include "text/text.h"
+
+// A global key: Ctrl+Alt and a digit, heard whichever program has the
+// keyboard focus. A press runs the event table's handler named by event.
+struct GlobalKey {
+  char digit = '0';  // '0'..'9'
+  std::string event;
+};
+
+// What registering the global keys got.
+struct GlobalKeysResult {
+  enum class Reach {
+    everywhere,         // heard whichever program has the focus
+    x11_programs_only,  // an X server under Wayland: only while an X program has the focus
+    nowhere,            // this session has no global keys at all
+  };
+  Reach reach = Reach::everywhere;
+  std::vector<char> taken;  // digits another program holds; those keys stay silent
+};
 
 class Window {
 public:
@@ -57,4 +77,24 @@ public:
   // a message that carries the task to its own window procedure
   // (PostMessage), and frees the tasks that can no longer be delivered.
   virtual void post_task(std::function<void(Window&)> task) = 0;
+
+  // --- Global paste keys ---
+
+  // Registers Ctrl+Alt+digit for each key, for the life of the window. A key
+  // that another program holds is reported, the others work.
+  virtual GlobalKeysResult register_global_keys(const std::vector<GlobalKey>& keys) = 0;
+  // Once the keys that called it are all up, the modifiers and the key itself
+  // (waited for up to about 2 s without blocking the window), types Ctrl+V
+  // into the program that has the keyboard focus. Keys still held after that,
+  // or this window in front: nothing is typed.
+  virtual void paste_into_focused_program() = 0;
+  // True while a paste asked for waits for the keys to be released.
+  virtual bool paste_waiting() const = 0;
+  // Marks record group 1..25 as the current person (0: none) in its group
+  // box's title, and, when asked, brings the page that shows it to the front.
+  virtual void mark_current_group(int group, bool bring_page_to_front) = 0;
+  // Replaces a label's caption; "\n" breaks the line.
+  virtual void set_label_text(std::string_view name, const Text& text) = 0;
+  // The system's warning sound.
+  virtual void beep() = 0;
 };

@@ -34,12 +34,30 @@ TEST(LayoutData, EveryNamedControlIsThereOnceWithItsKind) {
   EXPECT_EQ(kinds[ControlKind::edit_box], 81);
   EXPECT_EQ(kinds[ControlKind::button], 25 * 4 + 6 + 1 + 2);
   EXPECT_EQ(kinds[ControlKind::group_box], 25);
-  EXPECT_EQ(kinds[ControlKind::label], 75);
+  EXPECT_EQ(kinds[ControlKind::label], 75 + 1);  // the groups' 75, and the global keys' line
   EXPECT_EQ(kinds[ControlKind::transparent_label], 7);
   EXPECT_EQ(kinds[ControlKind::panel], 5);
   EXPECT_EQ(kinds[ControlKind::check_box], 2);
   EXPECT_EQ(find_control(window_layout, "时钟")->timer_period_ms, 900);
   EXPECT_EQ(find_control(window_layout, "标签75")->parent, "分组框25");
+}
+
+TEST(LayoutData, GlobalKeysLineFitsTheFreeBandAndCopyButtonsNameTheirKeys) {
+  const WindowLayout& window_layout = main_window_layout();
+  const ControlDef* line = find_control(window_layout, "标签_全局键");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->page, 5);
+  // Between the last phone setter row and the information text, which stay put.
+  const Place above = find_control(window_layout, "透明标签6")->place;
+  const Place below = find_control(window_layout, "透明标签7")->place;
+  EXPECT_EQ(above, (Place{16, 244, 80, 25}));
+  EXPECT_EQ(below, (Place{8, 306, 300, 280}));
+  EXPECT_GE(line->place.y, above.y + above.height);
+  EXPECT_LE(line->place.y + line->place.height, below.y);
+  EXPECT_EQ(find_control(window_layout, "按钮1_姓名")->tooltip, "全局键 Ctrl+Alt+1");
+  EXPECT_EQ(find_control(window_layout, "按钮13_身份证")->tooltip, "全局键 Ctrl+Alt+2");
+  EXPECT_EQ(find_control(window_layout, "按钮25_手机号")->tooltip, "全局键 Ctrl+Alt+3");
+  EXPECT_TRUE(find_control(window_layout, "按钮25_恢复")->tooltip.empty());
 }
 
 TEST(LayoutData, GroupTitlesAndLimits) {

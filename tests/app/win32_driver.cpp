@@ -7,6 +7,8 @@
 //   win32_driver visible TITLE         exit 0 when visible, 1 when not
 //   win32_driver windows -             list the top-level windows
 //   win32_driver hold -                keep a hidden window until ended
+//   win32_driver hotkey DIGIT          hold Ctrl+Alt+DIGIT as a global key until ended;
+//                                      prints "held" or "refused" first
 //   win32_driver answer TITLE          Return on that message box
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
@@ -16,6 +18,8 @@
 //   win32_driver where CONTROL         print the control's centre on the screen, "x y"
 //   win32_driver above TITLE           exit 0 when that visible window is owned by the
 //                                      main window and lies above it; prints what it found
+//   win32_driver shown CONTROL         print 1 when it is visible (its page in front), else 0
+//   win32_driver field TITLE ID        print the text of another window's control by its id
 #include <windows.h>
 #include <shellapi.h>
 
@@ -149,6 +153,15 @@ int main() {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     return 0;
   }
+  if (command == L"hotkey") {
+    // Another program that took a global key first.
+    const bool held = RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, argv[2][0]) != FALSE;
+    std::printf("%s\n", held ? "held" : "refused");
+    std::fflush(stdout);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    return 0;
+  }
   if (command == L"windows") {
     EnumWindows(&list_window, 0);
     std::fflush(stdout);
@@ -184,6 +197,13 @@ int main() {
     PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
     return 0;
   }
+  if (command == L"field" && argc > 3) {
+    HWND window = visible_window(argv[2]);
+    HWND field = window != nullptr ? GetDlgItem(window, _wtoi(argv[3])) : nullptr;
+    if (field == nullptr) return fail("no field", argv[2]);
+    print_utf8(text_of(field));
+    return 0;
+  }
   HWND control = find_control(argv[2]);
   if (control == nullptr) return fail("no control", argv[2]);
   if (command == L"text") {
@@ -207,6 +227,10 @@ int main() {
     RECT r{};
     GetWindowRect(control, &r);
     std::printf("%ld %ld", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return 0;
+  }
+  if (command == L"shown") {
+    std::printf("%d", IsWindowVisible(control) ? 1 : 0);
     return 0;
   }
   if (command == L"escape") {

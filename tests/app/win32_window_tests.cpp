@@ -146,7 +146,11 @@ TEST_F(Win32WindowTest, EveryControlOfTheLayoutStandsAtItsPlaceWithItsCaption) {
     }
     if (c.kind == ControlKind::button || c.kind == ControlKind::check_box || c.kind == ControlKind::group_box ||
         c.kind == ControlKind::label) {
-      EXPECT_EQ(window_text(hwnd), w(c.caption));
+      // A static control breaks lines at CR LF.
+      std::wstring caption = w(c.caption);
+      for (std::size_t at = caption.find(L'\n'); at != std::wstring::npos; at = caption.find(L'\n', at + 2))
+        caption.insert(at, 1, L'\r');
+      EXPECT_EQ(window_text(hwnd), caption);
     }
     EXPECT_TRUE(IsWindowEnabled(hwnd));
   }

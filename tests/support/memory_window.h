@@ -60,6 +60,23 @@ public:
     task_posted_.notify_all();
   }
 
+  GlobalKeysResult register_global_keys(const std::vector<GlobalKey>& keys) override {
+    registered = keys;
+    GlobalKeysResult result;
+    result.reach = keys_reach;
+    for (const GlobalKey& k : keys)
+      if (taken_digits.find(k.digit) != std::string::npos) result.taken.push_back(k.digit);
+    return result;
+  }
+  void paste_into_focused_program() override { pasted.push_back(clipboard); }
+  bool paste_waiting() const override { return paste_still_waiting; }
+  void mark_current_group(int group, bool bring_page_to_front) override {
+    marked_group = group;
+    if (bring_page_to_front) page_in_front = (group - 1) / 5;
+  }
+  void set_label_text(std::string_view name, const Text& text) override { labels[std::string(name)] = text; }
+  void beep() override { ++beeps; }
+
   // Runs the tasks posted so far, in order, on the calling thread (the
   // test's "GUI thread"); returns how many ran.
   int run_posted_tasks() {
@@ -97,6 +114,18 @@ public:
   std::vector<Message> messages;  // every message box shown, in order
   bool topmost = false;
   bool clipboard_fails = false;  // as when another program holds the clipboard
+
+  // Global keys: what was registered, which digits another program holds and
+  // how far the keys reach; each paste typed (the clipboard at that moment).
+  std::vector<GlobalKey> registered;
+  std::string taken_digits;
+  GlobalKeysResult::Reach keys_reach = GlobalKeysResult::Reach::everywhere;
+  std::vector<Text> pasted;
+  bool paste_still_waiting = false;
+  int marked_group = -1;  // -1: never marked
+  int page_in_front = 0;
+  std::map<std::string, Text, std::less<>> labels;
+  int beeps = 0;
 
 private:
   mutable std::mutex tasks_lock_;

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app/qt/field_edit.h"
+#include "app/qt/global_keys_x11.h"
 #include "app/qt/platform.h"
 #include "text/codepage.h"
 
@@ -131,6 +132,7 @@ MainWindow::~MainWindow() {
     std::lock_guard<std::mutex> guard(post_lock_);
     closed_for_posts_ = true;
   }
+  global_keys_.reset();  // its grabs go before the handlers they call
   // The handlers' state dies first, while every control still exists: the
   // clock stops its query and joins its thread here. Tasks still queued go
   // with the QObject.
@@ -250,6 +252,7 @@ QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_of
       button->setGeometry(rect);
       button->setAutoDefault(false);
       button->setFocusPolicy(Qt::StrongFocus);
+      if (!c.tooltip.empty()) button->setToolTip(qs(c.tooltip));
       const std::string name = c.name;
       connect(button, &QPushButton::clicked, this, [this, name] { fire(name); });
       return button;
@@ -446,3 +449,50 @@ void MainWindow::post_task(std::function<void(Window&)> task) {
   // and drops it with the object.
   QCoreApplication::postEvent(this, new TaskEvent(std::move(task)));
 }
+
+// --- Global paste keys ----------------------------------------------------
+
+GlobalKeysResult MainWindow::register_global_keys(const std::vector<GlobalKey>& keys) {
+  GlobalKeysResult result;
+  global_keys_ = make_x11_global_keys([this](const std::string& event) { fire(event); });
+  if (global_keys_ == nullptr) {
+    // A Wayland session (or no screen at all) has no keys for all programs.
+    result.reach = GlobalKeysResult::Reach::nowhere;
+    return result;
+  }
+  // An X server inside a Wayland session sees keys only while one of its
+  // own programs has the focus.
+  const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+  if (session == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    result.reach = GlobalKeysResult::Reach::x11_programs_only;
+  result.taken = global_keys_->grab(keys);
+  return result;
+}
+
+void MainWindow::paste_into_focused_program() {
+  // With this window in front, Ctrl+V would paste into one of its own boxes.
+  if (global_keys_ == nullptr || isActiveWindow() || global_keys_->paste_waiting()) return;
+  global_keys_->paste_when_released([](bool typed) {
+    if (!typed) QApplication::beep();
+  });
+}
+
+bool MainWindow::paste_waiting() const { return global_keys_ != nullptr && global_keys_->paste_waiting(); }
+
+void MainWindow::mark_current_group(int group, bool bring_page_to_front) {
+  auto title = [this](int n, bool marked) {
+    if (auto* box = qobject_cast<QGroupBox*>(control(group_box_name(n))))
+      box->setTitle(qs((marked ? "▶ " : "") + group_title(n)));
+  };
+  if (marked_group_ > 0) title(marked_group_, false);
+  marked_group_ = group;
+  if (group <= 0) return;
+  title(group, true);
+  if (bring_page_to_front && tab_bar_ != nullptr) tab_bar_->setCurrentIndex((group - 1) / kGroupsPerPage);
+}
+
+void MainWindow::set_label_text(std::string_view name, const Text& text) {
+  if (auto* label = qobject_cast<QLabel*>(control(name))) label->setText(from_text(text));
+}
+
+void MainWindow::beep() { QApplication::beep(); }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ class QStackedWidget;
 class QStatusBar;
 class QTabBar;
 class QTimer;
+class X11GlobalKeys;
 
 class MainWindow : public QWidget, public Window {
   Q_OBJECT
@@ -41,6 +43,12 @@ public:
   void set_timer_period(std::string_view name, int milliseconds) override;
   void set_window_topmost(bool on) override;
   void post_task(std::function<void(Window&)> task) override;
+  GlobalKeysResult register_global_keys(const std::vector<GlobalKey>& keys) override;
+  void paste_into_focused_program() override;
+  bool paste_waiting() const override;
+  void mark_current_group(int group, bool bring_page_to_front) override;
+  void set_label_text(std::string_view name, const Text& text) override;
+  void beep() override;
 
   // The widget that stands for a control of the layout, or null.
   QWidget* control(std::string_view name) const;
@@ -76,6 +84,8 @@ private:
   // Set by set_focus before the window is first shown: where the focus goes then.
   QWidget* pending_focus_ = nullptr;
   bool fitted_ = false;  // the frame is known and the outer size made right
+  std::unique_ptr<X11GlobalKeys> global_keys_;  // null off X11
+  int marked_group_ = 0;
 };
 
 // Tests answer the greeting and any other message box through this seam

@@ -1,5 +1,7 @@
 #include "app/win32/main_window.h"
 
+#include "app/win32/global_keys.h"
+
 #include "app/win32/control_id.h"
 
 #include <commctrl.h>
@@ -328,6 +330,22 @@ bool Win32MainWindow::create_controls() {
     by_handle_[control.hwnd] = controls_.size();
     controls_.push_back(control);
   }
+  // One tip window for every control with a tip. Not owned by the main
+  // window: under Wine an owned popup keeps the owner from staying on top.
+  tips_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TOOLTIPS_CLASSW, nullptr,
+                          WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0, nullptr, nullptr, instance(), nullptr);
+  HWND tips = tips_;
+  for (const Control& control : controls_) {
+    if (tips == nullptr || control.hwnd == nullptr || control.def->tooltip.empty()) continue;
+    std::wstring tip = utf8_to_wide(control.def->tooltip);
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = hwnd_;
+    info.uId = reinterpret_cast<UINT_PTR>(control.hwnd);
+    info.lpszText = tip.data();
+    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  }
   return true;
 }
 
@@ -632,7 +650,12 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return colour_control(msg, reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+    case WM_HOTKEY:
+      if (global_keys_ != nullptr)
+        if (const std::string* event = global_keys_->event_of(wp, lp)) fire(*event);
+      return 0;
     case WM_TIMER:
+      if (global_keys_ != nullptr && global_keys_->on_timer(wp)) return 0;
       for (const auto& [name, id] : timer_ids_) {
         if (id == wp) {
           fire(name);
@@ -677,6 +700,9 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
         mailbox_->tasks.clear();
       }
       for (const auto& [name, id] : timer_ids_) KillTimer(hwnd_, id);
+      global_keys_.reset();  // the keys go back while the window still exists
+      if (tips_ != nullptr) DestroyWindow(tips_);  // not owned, so not destroyed with the window
+      tips_ = nullptr;
       PostQuitMessage(0);
       return 0;
     }
@@ -854,3 +880,31 @@ void Win32MainWindow::post_task(std::function<void(Window&)> task) {
   // One message wakes the GUI thread for everything queued behind it.
   if (wake && !PostMessageW(mailbox_->hwnd, kTaskMessage, 0, 0)) mailbox_->tasks.pop_back();
 }
+
+void Win32MainWindow::mark_current_group(int group, bool bring_page_to_front) {
+  auto title = [this](int n, bool marked) {
+    if (HWND box = control(group_box_name(n)))
+      SetWindowTextW(box, utf8_to_wide((marked ? "\u25B6 " : "") + group_title(n)).c_str());
+  };
+  if (marked_group_ > 0) title(marked_group_, false);
+  marked_group_ = group;
+  if (group <= 0) return;
+  title(group, true);
+  if (bring_page_to_front && tab_control_ != nullptr) {
+    const int page = (group - 1) / kGroupsPerPage;
+    SendMessageW(tab_control_, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
+    show_page(page);
+  }
+}
+
+void Win32MainWindow::set_label_text(std::string_view name, const Text& text) {
+  HWND label = control(name);
+  if (label == nullptr) return;
+  std::wstring caption = text_to_wide(text);
+  // A static control breaks lines at CR LF.
+  for (std::size_t at = caption.find(L'\n'); at != std::wstring::npos; at = caption.find(L'\n', at + 2))
+    caption.insert(at, 1, L'\r');
+  SetWindowTextW(label, caption.c_str());
+}
+
+void Win32MainWindow::beep() { MessageBeep(MB_ICONWARNING); }

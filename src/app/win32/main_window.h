@@ -16,6 +16,8 @@
 #include "app/layout.h"
 #include "window/window.h"
 
+class Win32GlobalKeys;
+
 class Win32MainWindow final : public Window {
 public:
   explicit Win32MainWindow(EventTable events, const WindowLayout& window_layout = main_window_layout());
@@ -55,6 +57,12 @@ public:
   void set_timer_period(std::string_view name, int milliseconds) override;
   void set_window_topmost(bool on) override;
   void post_task(std::function<void(Window&)> task) override;
+  GlobalKeysResult register_global_keys(const std::vector<GlobalKey>& keys) override;
+  void paste_into_focused_program() override;
+  bool paste_waiting() const override;
+  void mark_current_group(int group, bool bring_page_to_front) override;
+  void set_label_text(std::string_view name, const Text& text) override;
+  void beep() override;
 
 private:
   struct Control {
@@ -99,6 +107,9 @@ private:
   std::unordered_map<COLORREF, HBRUSH> brushes_;
   HWND saved_focus_ = nullptr;  // where the focus goes when the window is activated
   std::shared_ptr<Mailbox> mailbox_;
+  std::unique_ptr<Win32GlobalKeys> global_keys_;  // from the start on
+  int marked_group_ = 0;
+  HWND tips_ = nullptr;  // the tooltips of the copy buttons
 };
 
 // Tests answer the greeting and any other message box through this seam

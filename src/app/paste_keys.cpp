@@ -1,0 +1,87 @@
+#include "app/paste_keys.h"
+
+#include <string>
+
+#include "app/handlers.h"
+#include "text/codepage.h"
+#include "window/record_groups.h"
+
+int current_group(const Window& window) {
+  for (int n = 1; n <= kGroupCount; ++n)
+    for (std::string_view key : kFieldKeys)
+      if (!window.edit_text(edit_box_name(n, key)).empty() &&
+          window.button_enabled(copy_button_name(n, key)))
+        return n;
+  return 0;
+}
+
+const std::vector<GlobalKey>& paste_keys() {
+  static const std::vector<GlobalKey> keys = {
+      {'1', "热键_姓名"}, {'2', "热键_身份证"}, {'3', "热键_手机号"}, {'0', "热键_下一组"}};
+  return keys;
+}
+
+Text paste_keys_note(const GlobalKeysResult& result) {
+  std::string note = "全局键 Ctrl+Alt+1 姓名 2 身份证 3 手机号 0 下一组\n";
+  switch (result.reach) {
+    case GlobalKeysResult::Reach::nowhere:
+      note += "Wayland 会话中不能使用全局键";
+      break;
+    case GlobalKeysResult::Reach::x11_programs_only:
+      note += "Wayland 会话：全局键只在 X11 程序中有效";
+      break;
+    case GlobalKeysResult::Reach::everywhere:
+      if (result.taken.empty()) {
+        note += "在其他程序中按下，即粘贴当前一组";
+      } else {
+        for (std::size_t i = 0; i < result.taken.size(); ++i)
+          note += (i == 0 ? "Ctrl+Alt+" : "、") + std::string(1, result.taken[i]);
+        note += " 已被其他程序占用";
+      }
+      break;
+  }
+  return utf8_to_text(note);
+}
+
+void PasteKeys::start(Window& window) {
+  window.set_label_text(kPasteKeysNote, paste_keys_note(window.register_global_keys(paste_keys())));
+  // The first page stays in front at start, wherever the current person is.
+  refresh(window, false);
+}
+
+void PasteKeys::paste_field(Window& window, std::string_view field_key) {
+  // A key pressed while the last paste still waits for the keys to be let
+  // go: taking it would grey a field that is never typed anywhere.
+  const int n = window.paste_waiting() ? 0 : current_group(window);
+  const std::string button = n == 0 ? std::string() : copy_button_name(n, field_key);
+  // A used or empty field is skipped as a greyed button ignores a click.
+  if (n == 0 || !window.button_enabled(button) ||
+      window.edit_text(edit_box_name(n, field_key)).empty()) {
+    window.beep();
+    return;
+  }
+  copy_field(window, n, field_key);
+  if (window.button_enabled(button)) {
+    window.beep();  // the clipboard could not be had: nothing to paste
+    return;
+  }
+  window.paste_into_focused_program();
+  refresh(window, true);
+}
+
+void PasteKeys::next_person(Window& window) {
+  const int n = current_group(window);
+  if (n == 0) {
+    window.beep();
+    return;
+  }
+  for (std::string_view key : kFieldKeys) window.set_button_enabled(copy_button_name(n, key), false);
+  refresh(window, true);
+}
+
+void PasteKeys::refresh(Window& window, bool follow_page) {
+  const int n = current_group(window);
+  if (n == marked_) return;
+  window.mark_current_group(n, follow_page && n != 0);
+  marked_ = n;
+}

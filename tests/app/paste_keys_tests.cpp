@@ -1,0 +1,166 @@
+// The global paste keys' rules on the in-memory window: who the current
+// person is, which field a key takes, what is greyed, when nothing is pasted.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/events.h"
+#include "app/paste_keys.h"
+#include "support/memory_window.h"
+#include "text/codepage.h"
+
+namespace {
+
+using test_support::MemoryWindow;
+
+struct KeyCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> filled;  // edit box → text (UTF-8)
+  std::vector<std::string> greyed;                          // copy buttons greyed before
+  const char* key;  // 姓名, 身份证, 手机号; "" for Ctrl+Alt+0
+  bool clipboard_fails = false;
+  bool paste_waiting = false;
+  std::optional<std::string> pasted;  // the one text typed, if any
+  std::vector<std::string> greyed_now;  // buttons the key greyed
+  int current_after = 0;
+};
+
+const std::vector<KeyCase> kKeyCases = {
+    {"first group's name", {{"编辑框1_姓名", "张𠮷三"}, {"编辑框1_身份证", "110"}}, {}, "姓名",
+     false, false, "张𠮷三", {"按钮1_姓名"}, 1},
+    {"empty group skipped", {{"编辑框2_姓名", "李四"}}, {}, "姓名", false, false, "李四",
+     {"按钮2_姓名"}, 0},
+    {"group whose filled fields are used is skipped",
+     {{"编辑框1_姓名", "张三"}, {"编辑框2_身份证", "220"}}, {"按钮1_姓名"}, "身份证", false, false,
+     "220", {"按钮2_身份证"}, 0},
+    {"used field of the current person: nothing",
+     {{"编辑框1_姓名", "张三"}, {"编辑框1_身份证", "110"}}, {"按钮1_姓名"}, "姓名", false, false,
+     std::nullopt, {}, 1},
+    {"empty field of the current person: nothing, the next person not taken",
+     {{"编辑框1_姓名", "张三"}, {"编辑框2_手机号", "139"}}, {}, "手机号", false, false,
+     std::nullopt, {}, 1},
+    {"nobody left", {{"编辑框3_姓名", "王五"}}, {"按钮3_姓名"}, "姓名", false, false,
+     std::nullopt, {}, 0},
+    {"the last group", {{"编辑框25_手机号", "13900000025"}}, {}, "手机号", false, false,
+     "13900000025", {"按钮25_手机号"}, 0},
+    {"clipboard that cannot be had: button usable, nothing typed",
+     {{"编辑框1_姓名", "张三"}}, {}, "姓名", true, false, std::nullopt, {}, 1},
+    {"the last paste still waits: key not taken", {{"编辑框1_姓名", "张三"}}, {}, "姓名", false,
+     true, std::nullopt, {}, 1},
+    {"Ctrl+Alt+0 greys what is left and moves on",
+     {{"编辑框1_姓名", "张三"}, {"编辑框1_身份证", "110"}, {"编辑框4_姓名", "赵六"}},
+     {"按钮1_姓名"}, "", false, false, std::nullopt, {"按钮1_身份证", "按钮1_手机号"}, 4},
+    {"Ctrl+Alt+0 with nobody left", {}, {}, "", false, false, std::nullopt, {}, 0},
+};
+
+TEST(PasteKeys, CurrentPersonRules) {
+  for (const KeyCase& c : kKeyCases) {
+    SCOPED_TRACE(c.what);
+    MemoryWindow w;
+    for (const auto& [box, text] : c.filled) w.edits[box] = utf8_to_text(text);
+    for (const std::string& button : c.greyed) w.disabled[button] = true;
+    w.clipboard = "before";
+    w.clipboard_fails = c.clipboard_fails;
+    w.paste_still_waiting = c.paste_waiting;
+    const auto before = w.disabled;
+
+    PasteKeys keys;
+    if (*c.key == '\0')
+      keys.next_person(w);
+    else
+      keys.paste_field(w, c.key);
+
+    if (c.pasted) {
+      ASSERT_EQ(w.pasted.size(), 1u);
+      EXPECT_EQ(text_to_utf8(w.pasted[0]), *c.pasted);
+      EXPECT_EQ(text_to_utf8(w.clipboard), *c.pasted);  // the clipboard keeps it
+    } else {
+      EXPECT_TRUE(w.pasted.empty());
+      EXPECT_EQ(w.clipboard, "before");
+    }
+    // A key that neither pastes nor moves on says so with a beep.
+    const bool did = c.pasted || !c.greyed_now.empty();
+    EXPECT_EQ(w.beeps, did ? 0 : 1);
+    auto expected = before;
+    for (const std::string& button : c.greyed_now) expected[button] = true;
+    EXPECT_EQ(w.disabled, expected);
+    EXPECT_EQ(current_group(w), c.current_after);
+  }
+}
+
+// The keys through the event table, as the window delivers them, with the
+// buttons a user clicks in between.
+TEST(PasteKeys, EventTableWalksThePeopleAndTheMarkAndPageFollow) {
+  MemoryWindow w;
+  w.taken_digits = "2";
+  const EventTable table = main_window_events();
+  auto fire = [&](const std::string& event) {
+    const auto* handler = find_handler(table, event);
+    ASSERT_NE(handler, nullptr) << event;
+    (*handler)(w);
+  };
+
+  fire("");
+  ASSERT_EQ(w.registered.size(), 4u);
+  std::string digits;
+  for (const GlobalKey& k : w.registered) digits += k.digit;
+  EXPECT_EQ(digits, "1230");
+  EXPECT_EQ(text_to_utf8(w.labels["标签_全局键"]),
+            "全局键 Ctrl+Alt+1 姓名 2 身份证 3 手机号 0 下一组\nCtrl+Alt+2 已被其他程序占用");
+  EXPECT_EQ(w.marked_group, 0);  // start loads the (missing) record file: nobody yet
+
+  // Typed in by hand after the start.
+  for (int n : {1, 2, 6}) {
+    const std::string g = std::to_string(n);
+    w.edits["编辑框" + g + "_姓名"] = utf8_to_text("人" + g);
+    w.edits["编辑框" + g + "_身份证"] = "ID" + g;
+    w.edits["编辑框" + g + "_手机号"] = "PH" + g;
+  }
+  fire("热键_姓名");
+  fire("热键_身份证");
+  fire("热键_手机号");
+  ASSERT_EQ(w.pasted.size(), 3u);
+  EXPECT_EQ(w.pasted[2], "PH1");
+  EXPECT_EQ(w.marked_group, 2);
+  fire("热键_姓名");
+  EXPECT_EQ(text_to_utf8(w.pasted.back()), "人2");
+  EXPECT_EQ(w.page_in_front, 0);
+
+  fire("热键_下一组");  // group 2 done: group 6, on the second page
+  EXPECT_EQ(w.marked_group, 6);
+  EXPECT_EQ(w.page_in_front, 1);
+
+  // 恢复 makes a used group eligible again; a 复制 click moves the mark too.
+  fire("按钮1_恢复");
+  EXPECT_EQ(w.marked_group, 1);
+  EXPECT_EQ(w.page_in_front, 0);
+  fire("按钮1_姓名");
+  fire("按钮1_身份证");
+  fire("按钮1_手机号");
+  EXPECT_EQ(w.marked_group, 6);
+  fire("热键_下一组");
+  EXPECT_EQ(w.marked_group, 0);
+  const int beeps = w.beeps;
+  fire("热键_姓名");
+  EXPECT_EQ(w.beeps, beeps + 1);
+  EXPECT_EQ(w.pasted.size(), 4u);
+}
+
+TEST(PasteKeys, NoteSaysWhatTheKeysCanDo) {
+  using Reach = GlobalKeysResult::Reach;
+  const std::string first = "全局键 Ctrl+Alt+1 姓名 2 身份证 3 手机号 0 下一组\n";
+  const struct {
+    GlobalKeysResult result;
+    std::string second_line;
+  } cases[] = {
+      {{Reach::everywhere, {}}, "在其他程序中按下，即粘贴当前一组"},
+      {{Reach::everywhere, {'3', '0'}}, "Ctrl+Alt+3、0 已被其他程序占用"},
+      {{Reach::nowhere, {}}, "Wayland 会话中不能使用全局键"},
+      {{Reach::x11_programs_only, {}}, "Wayland 会话：全局键只在 X11 程序中有效"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_to_utf8(paste_keys_note(c.result)), first + c.second_line);
+}
+
+}  // namespace
