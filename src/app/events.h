@@ -29,6 +29,9 @@ public:
   void clear() { bindings_.clear(); }
   std::vector<EventBinding>::const_iterator begin() const { return bindings_.begin(); }
   std::vector<EventBinding>::const_iterator end() const { return bindings_.end(); }
+  // While the table is built: the handlers are wrapped in place.
+  std::vector<EventBinding>::iterator begin() { return bindings_.begin(); }
+  std::vector<EventBinding>::iterator end() { return bindings_.end(); }
 
 private:
   std::vector<EventBinding> bindings_;
