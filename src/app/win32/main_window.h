@@ -83,6 +83,8 @@ private:
   void stack_overlapping_siblings();
   void make_fonts();
   void show_page(int page);
+  void turn_page(int step);
+  static HWND first_tab_stop(HWND holder);
   void fit_to_work_area(bool centre);
   int scale(int pixels) const;
   const Control* find(std::string_view name) const;
