@@ -42,15 +42,19 @@ Fn bound(const wchar_t* module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name)));
 }
 
+int system_dpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
 UINT dpi_of(HWND hwnd) {
   static const auto get_dpi_for_window = bound<UINT(WINAPI*)(HWND)>(L"user32.dll", "GetDpiForWindow");
   if (get_dpi_for_window != nullptr && hwnd != nullptr) {
     if (const UINT dpi = get_dpi_for_window(hwnd); dpi != 0) return dpi;
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+  return static_cast<UINT>(system_dpi());
 }
 
 int CALLBACK note_font_found(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
@@ -244,6 +248,14 @@ struct Win32MainWindow::Mailbox {
   std::vector<std::function<void(Window&)>> tasks;
 };
 
+// The window's own monitor decides, not the primary one: a second monitor
+// may have another scale. Older Windows has only the system DPI's measures.
+int system_metric_for_dpi(int index, UINT dpi) {
+  static const auto for_dpi = bound<int(WINAPI*)(int, UINT)>(L"user32.dll", "GetSystemMetricsForDpi");
+  if (for_dpi != nullptr) return for_dpi(index, dpi);
+  return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), system_dpi());
+}
+
 void set_message_box_answerer(MessageBoxAnswerer answerer) { message_box_answerer() = std::move(answerer); }
 
 std::wstring utf8_to_wide(std::string_view utf8) {
@@ -278,6 +290,8 @@ Win32MainWindow::~Win32MainWindow() {
   if (font_ != nullptr) DeleteObject(font_);
   for (auto& [name, font] : named_fonts_) DeleteObject(font);
   for (auto& [colour, brush] : brushes_) DeleteObject(brush);
+  if (big_icon_ != nullptr) DestroyIcon(big_icon_);
+  if (small_icon_ != nullptr) DestroyIcon(small_icon_);
 }
 
 bool Win32MainWindow::create() {
@@ -294,6 +308,7 @@ bool Win32MainWindow::create() {
     mailbox_->hwnd = hwnd_;
   }
   dpi_ = dpi_of(hwnd_);
+  make_icons();
   make_fonts();
   if (!create_controls()) return false;
   place_controls();
@@ -451,6 +466,23 @@ HWND Win32MainWindow::create_control(const ControlDef& c, HWND parent) {
   return hwnd;
 }
 
+// The class's icons have the primary monitor's sizes; the window's own are
+// made for its monitor.
+void Win32MainWindow::make_icons() {
+  HICON old_big = big_icon_, old_small = small_icon_;
+  auto load = [this](int width_metric, int height_metric) {
+    return static_cast<HICON>(LoadImageW(instance(), MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                         system_metric_for_dpi(width_metric, dpi_),
+                                         system_metric_for_dpi(height_metric, dpi_), 0));
+  };
+  big_icon_ = load(SM_CXICON, SM_CYICON);
+  small_icon_ = load(SM_CXSMICON, SM_CYSMICON);
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
+  if (old_big != nullptr) DestroyIcon(old_big);
+  if (old_small != nullptr) DestroyIcon(old_small);
+}
+
 void Win32MainWindow::make_fonts() {
   HFONT old_font = font_;
   font_ = make_font(ui_font_face(), scale(12));
@@ -491,7 +523,8 @@ void Win32MainWindow::place_controls() {
     if (single_line_caption) {
       const SIZE need = text_extent(control.hwnd, font, utf8_to_wide(c.caption));
       // A check box's caption comes after its box and a gap.
-      const int extra = c.kind == ControlKind::check_box ? GetSystemMetrics(SM_CXMENUCHECK) + scale(6) : scale(2);
+      const int extra =
+          c.kind == ControlKind::check_box ? system_metric_for_dpi(SM_CXMENUCHECK, dpi_) + scale(6) : scale(2);
       const int fitted_height = std::max(height, static_cast<int>(need.cy) + scale(2));
       width = std::max(width, static_cast<int>(need.cx) + extra);
       y -= (fitted_height - height) / 2;
@@ -739,6 +772,7 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wp);
+      make_icons();
       make_fonts();
       const auto* suggested = reinterpret_cast<const RECT*>(lp);
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
