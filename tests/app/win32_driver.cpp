@@ -22,8 +22,12 @@
 //                                      main window and lies above it; prints what it found
 //   win32_driver shown CONTROL         print 1 when it is visible (its page in front), else 0
 //   win32_driver field TITLE ID        print the text of another window's control by its id
+//   win32_driver page -                print the page in front (0 = 第一页)
+//   win32_driver focus -               print the name of the control with the keyboard focus,
+//                                      "-" when none of the layout's has it
 #include <windows.h>
 #include <shellapi.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +209,29 @@ int main() {
     HWND field = window != nullptr ? GetDlgItem(window, _wtoi(argv[3])) : nullptr;
     if (field == nullptr) return fail("no field", argv[2]);
     print_utf8(text_of(field));
+    return 0;
+  }
+  if (command == L"page") {
+    HWND strip = find_control(L"高级选择夹1");
+    if (strip == nullptr) return fail("no control", L"tab strip");
+    std::printf("%d", static_cast<int>(SendMessageW(strip, TCM_GETCURSEL, 0, 0)));
+    return 0;
+  }
+  if (command == L"focus") {
+    // Another thread's focus: through its GUI thread's state.
+    HWND main = FindWindowW(kMainWindowClass, nullptr);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (main == nullptr || !GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info))
+      return fail("no window", L"main");
+    const int id = info.hwndFocus != nullptr ? GetDlgCtrlID(info.hwndFocus) : -1;
+    for (const ControlDef& c : main_window_layout().controls) {
+      if (c.kind != ControlKind::timer && control_id(main_window_layout(), c.name) == id && id > 0) {
+        std::printf("%s", c.name.c_str());
+        return 0;
+      }
+    }
+    std::printf("-");
     return 0;
   }
   HWND control = find_control(argv[2]);

@@ -73,6 +73,20 @@ class Driver:
         return out
 
 
+def start_past_greeting(d, command, env, cwd, started):
+    """Starts the program (appended to started, for the caller to stop), waits
+    for its greeting, checks that the main window waits for it, answers it
+    with Return and waits for the main window."""
+    program = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started.append(program)
+    assert d.run("wait", "信息：", "60000", timeout=70)[0] == 0, "no greeting within 60 s; the windows:\n" + \
+        d.run("windows", "-")[1]
+    assert d.run("visible", "岚栖录")[0] == 1, "main window shown before the greeting was answered"
+    d.ok("answer", "信息：")
+    assert d.run("wait", "岚栖录", "20000")[0] == 0, "no main window after the greeting"
+    return program
+
+
 def main():
     exe, driver_exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:5]
     missing = x.missing_tools("wine", "xclip")

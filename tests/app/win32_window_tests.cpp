@@ -77,6 +77,17 @@ void put_on_clipboard(const std::wstring& text) {
   CloseClipboard();
 }
 
+// What a caption needs in the control's own font.
+SIZE caption_extent(HWND hwnd, const std::wstring& caption) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  SIZE need{0, 0};
+  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &need);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return need;
+}
+
 // A control's place in its parent's client coordinates.
 RECT place_in_parent(HWND hwnd) {
   RECT r;
@@ -457,17 +468,24 @@ TEST_F(Win32WindowTest, AtOneAndAHalfTimesTheDpiEverythingScalesAndNoCaptionIsCu
         c.caption.find('\n') != std::string::npos)
       continue;
     HWND hwnd = control(c.name);
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
-    SIZE need;
-    const std::wstring caption = w(c.caption);
-    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &need);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
+    const SIZE need = caption_extent(hwnd, w(c.caption));
     RECT r;
     GetClientRect(hwnd, &r);
     EXPECT_LE(need.cx, r.right) << c.name;
     EXPECT_LE(need.cy, r.bottom) << c.name;
+  }
+  // Wine cannot give one monitor another scale than the primary: the check
+  // boxes are measured through the function the layout uses, at 144 DPI.
+  const int box = system_metric_for_dpi(SM_CXMENUCHECK, 144);
+  EXPECT_GE(box, MulDiv(system_metric_for_dpi(SM_CXMENUCHECK, 96), 144, 96) - 1)
+      << "the check mark measured at another scale than the window's";
+  for (const ControlDef& c : main_window_layout().controls) {
+    if (c.kind != ControlKind::check_box) continue;
+    HWND hwnd = control(c.name);
+    const SIZE need = caption_extent(hwnd, w(c.caption));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    EXPECT_LE(need.cx + box + MulDiv(6, 144, 96), r.right) << c.name;
   }
 }
 

@@ -125,6 +125,37 @@ MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   esc->setContext(Qt::WindowShortcut);
   connect(esc, &QShortcut::activated, this, &QWidget::close);
+  // The page keys of a property sheet, wherever the focus is.
+  const std::pair<QKeySequence, int> page_keys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+      {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+      {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+  };
+  for (const auto& [keys, step] : page_keys) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, step = step] { turn_page(step); });
+  }
+}
+
+// The next or previous page in a ring; the focus stays on the strip when it
+// was there, else it goes to the new page's first control, so that no typing
+// lands in a hidden box.
+void MainWindow::turn_page(int step) {
+  if (tab_bar_ == nullptr || tab_bar_->count() == 0) return;
+  const int count = tab_bar_->count();
+  const int page = ((std::max(tab_bar_->currentIndex(), 0) + step) % count + count) % count;
+  tab_bar_->setCurrentIndex(page);
+  if (tab_bar_->hasFocus()) return;
+  QWidget* holder = pages_->widget(page);
+  for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain()) {
+    if (holder->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 MainWindow::~MainWindow() {
@@ -166,6 +197,21 @@ void MainWindow::build(const WindowLayout& window_layout) {
       if (!c.accessible_name.empty()) w->setAccessibleName(qs(c.accessible_name));
       controls_[c.name] = w;
     }
+  }
+  // The Tab order of the Windows build, where the stacking decides it: the
+  // buttons over the pages, the page in front, then the strip. On page
+  // 第一页 the check boxes on the panel behind the groups come last.
+  QWidget* box = control("选择框_记住配置");
+  QWidget* last_of_first_page = control(copy_button_name(kGroupsPerPage, kFieldKeys[2]));
+  if (box != nullptr && last_of_first_page != nullptr) {
+    setTabOrder(last_of_first_page, box);
+    if (QWidget* second = control("选择框_窗口置顶")) setTabOrder(box, second);
+  }
+  if (tab_bar_ != nullptr) {
+    QWidget* last_of_pages = nullptr;
+    for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain())
+      if (pages_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) last_of_pages = w;
+    if (last_of_pages != nullptr) setTabOrder(last_of_pages, tab_bar_);
   }
 }
 

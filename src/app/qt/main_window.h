@@ -68,6 +68,7 @@ private:
   void build(const WindowLayout& window_layout);
   QWidget* make_control(const ControlDef& c, QWidget* parent, int y_offset);
   void centre();
+  void turn_page(int step);
   void show_centred();
   void fit_outer_size();
 

@@ -18,6 +18,7 @@ namespace {
 constexpr const wchar_t* kWindowClass = kMainWindowClass;
 constexpr wchar_t kContainerClass[] = L"Lanqilu.Container";
 constexpr UINT kTaskMessage = WM_APP + 1;
+constexpr UINT kTurnPageMessage = WM_APP + 2;  // wParam: +1 next page, -1 previous
 constexpr int kIconResource = 1;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
@@ -41,15 +42,19 @@ Fn bound(const wchar_t* module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name)));
 }
 
+int system_dpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
 UINT dpi_of(HWND hwnd) {
   static const auto get_dpi_for_window = bound<UINT(WINAPI*)(HWND)>(L"user32.dll", "GetDpiForWindow");
   if (get_dpi_for_window != nullptr && hwnd != nullptr) {
     if (const UINT dpi = get_dpi_for_window(hwnd); dpi != 0) return dpi;
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+  return static_cast<UINT>(system_dpi());
 }
 
 int CALLBACK note_font_found(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
@@ -243,6 +248,14 @@ struct Win32MainWindow::Mailbox {
   std::vector<std::function<void(Window&)>> tasks;
 };
 
+// The window's own monitor decides, not the primary one: a second monitor
+// may have another scale. Older Windows has only the system DPI's measures.
+int system_metric_for_dpi(int index, UINT dpi) {
+  static const auto for_dpi = bound<int(WINAPI*)(int, UINT)>(L"user32.dll", "GetSystemMetricsForDpi");
+  if (for_dpi != nullptr) return for_dpi(index, dpi);
+  return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), system_dpi());
+}
+
 void set_message_box_answerer(MessageBoxAnswerer answerer) { message_box_answerer() = std::move(answerer); }
 
 std::wstring utf8_to_wide(std::string_view utf8) {
@@ -277,6 +290,8 @@ Win32MainWindow::~Win32MainWindow() {
   if (font_ != nullptr) DeleteObject(font_);
   for (auto& [name, font] : named_fonts_) DeleteObject(font);
   for (auto& [colour, brush] : brushes_) DeleteObject(brush);
+  if (big_icon_ != nullptr) DestroyIcon(big_icon_);
+  if (small_icon_ != nullptr) DestroyIcon(small_icon_);
 }
 
 bool Win32MainWindow::create() {
@@ -293,6 +308,7 @@ bool Win32MainWindow::create() {
     mailbox_->hwnd = hwnd_;
   }
   dpi_ = dpi_of(hwnd_);
+  make_icons();
   make_fonts();
   if (!create_controls()) return false;
   place_controls();
@@ -356,9 +372,10 @@ HWND Win32MainWindow::create_control(const ControlDef& c, HWND parent) {
   const wchar_t* window_class = L"STATIC";
   switch (c.kind) {
     case ControlKind::tab_control:
+      // A Tab stop of its own: the pages are its siblings, as in a
+      // property sheet, so the dialog navigation stops on the strip.
       window_class = WC_TABCONTROLW;
-      style |= WS_CLIPCHILDREN | WS_TABSTOP | TCS_FIXEDWIDTH;
-      ex_style = WS_EX_CONTROLPARENT;
+      style |= WS_TABSTOP | TCS_FIXEDWIDTH;
       break;
     case ControlKind::panel:
       window_class = kContainerClass;
@@ -416,7 +433,7 @@ HWND Win32MainWindow::create_control(const ControlDef& c, HWND parent) {
         SendMessageW(hwnd, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
         HWND page = CreateWindowExW(WS_EX_CONTROLPARENT, kContainerClass, tab.c_str(),
                                     WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (i == 0 ? WS_VISIBLE : 0), 0, 0,
-                                    0, 0, hwnd, nullptr, instance(), nullptr);
+                                    0, 0, parent, nullptr, instance(), nullptr);
         if (page == nullptr) return nullptr;
         pages_.push_back(page);
       }
@@ -447,6 +464,23 @@ HWND Win32MainWindow::create_control(const ControlDef& c, HWND parent) {
       break;
   }
   return hwnd;
+}
+
+// The class's icons have the primary monitor's sizes; the window's own are
+// made for its monitor.
+void Win32MainWindow::make_icons() {
+  HICON old_big = big_icon_, old_small = small_icon_;
+  auto load = [this](int width_metric, int height_metric) {
+    return static_cast<HICON>(LoadImageW(instance(), MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                         system_metric_for_dpi(width_metric, dpi_),
+                                         system_metric_for_dpi(height_metric, dpi_), 0));
+  };
+  big_icon_ = load(SM_CXICON, SM_CYICON);
+  small_icon_ = load(SM_CXSMICON, SM_CYSMICON);
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
+  if (old_big != nullptr) DestroyIcon(old_big);
+  if (old_small != nullptr) DestroyIcon(old_small);
 }
 
 void Win32MainWindow::make_fonts() {
@@ -490,7 +524,8 @@ void Win32MainWindow::place_controls() {
     if (single_line_caption) {
       const SIZE need = text_extent(control.hwnd, font, utf8_to_wide(c.caption));
       // A check box's caption comes after its box and a gap.
-      const int extra = c.kind == ControlKind::check_box ? GetSystemMetrics(SM_CXMENUCHECK) + scale(6) : scale(2);
+      const int extra =
+          c.kind == ControlKind::check_box ? system_metric_for_dpi(SM_CXMENUCHECK, dpi_) + scale(6) : scale(2);
       const int fitted_height = std::max(height, static_cast<int>(need.cy) + scale(2));
       width = std::max(width, static_cast<int>(need.cx) + extra);
       y -= (fitted_height - height) / 2;
@@ -504,7 +539,8 @@ void Win32MainWindow::place_controls() {
       const int visible = std::min(width, scale(layout_.client_width));
       SendMessageW(control.hwnd, TCM_SETITEMSIZE, 0,
                    MAKELPARAM((visible - scale(6)) / tabs, scale(kTabPageTop) - scale(2)));
-      for (HWND page : pages_) MoveWindow(page, 0, scale(kTabPageTop), width, height - scale(kTabPageTop), FALSE);
+      for (HWND page : pages_)
+        MoveWindow(page, x, y + scale(kTabPageTop), width, height - scale(kTabPageTop), FALSE);
     }
   }
   if (hwnd_ != nullptr) {
@@ -532,6 +568,13 @@ void Win32MainWindow::stack_overlapping_siblings() {
         break;
       }
     }
+  }
+  // The pages lie over the strip's page area and under the buttons that
+  // overlap it; the strip lies lowest. The dialog navigation follows this
+  // order, so Tab goes from a page's last control to the strip.
+  if (tab_control_ != nullptr) {
+    for (HWND page : pages_) SetWindowPos(page, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(tab_control_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 }
 
@@ -565,6 +608,37 @@ void Win32MainWindow::fit_to_work_area(bool centre) {
 void Win32MainWindow::show_page(int page) {
   for (std::size_t i = 0; i < pages_.size(); ++i)
     ShowWindow(pages_[i], static_cast<int>(i) == page ? SW_SHOW : SW_HIDE);
+}
+
+// Ctrl+Tab and its kin, as in a property sheet: the next or previous page in
+// a ring; the focus stays on the strip when it was there, else it goes to the
+// new page's first control, so that no typing lands in a hidden box.
+void Win32MainWindow::turn_page(int step) {
+  if (tab_control_ == nullptr || pages_.empty()) return;
+  const int count = static_cast<int>(pages_.size());
+  const int now = static_cast<int>(SendMessageW(tab_control_, TCM_GETCURSEL, 0, 0));
+  const int page = ((now < 0 ? 0 : now) + step % count + count) % count;
+  SendMessageW(tab_control_, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
+  show_page(page);
+  if (GetFocus() == tab_control_) return;
+  if (HWND first = first_tab_stop(pages_[static_cast<std::size_t>(page)])) {
+    SetFocus(first);
+    if (SendMessageW(first, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(first, EM_SETSEL, 0, -1);
+  }
+}
+
+// The control Tab reaches first inside a holder: the dialog navigation's
+// order, stacking order through the nested holders.
+HWND Win32MainWindow::first_tab_stop(HWND holder) {
+  for (HWND child = GetWindow(holder, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child) || !IsWindowEnabled(child)) continue;
+    if (GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) {
+      if (HWND inner = first_tab_stop(child)) return inner;
+    } else if (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) {
+      return child;
+    }
+  }
+  return nullptr;
 }
 
 const Win32MainWindow::Control* Win32MainWindow::find(std::string_view name) const {
@@ -603,6 +677,18 @@ bool Win32MainWindow::handle_keys(HWND main_window, MSG& msg) {
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
     SendMessageW(main_window, WM_CLOSE, 0, 0);
     return true;
+  }
+  // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp turn the pages
+  // wherever the focus is, before a control or the dialog navigation sees them.
+  if (msg.message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+    int step = 0;
+    if (msg.wParam == VK_TAB) step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+    if (msg.wParam == VK_NEXT) step = 1;
+    if (msg.wParam == VK_PRIOR) step = -1;
+    if (step != 0) {
+      SendMessageW(main_window, kTurnPageMessage, static_cast<WPARAM>(step), 0);
+      return true;
+    }
   }
   // Tab and Shift+Tab move between the controls, as in a dialog.
   return IsDialogMessageW(main_window, &msg) != FALSE;
@@ -673,6 +759,9 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
     case kTaskMessage:
       run_posted_tasks();
       return 0;
+    case kTurnPageMessage:
+      turn_page(static_cast<int>(static_cast<INT_PTR>(wp)));
+      return 0;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) {
         HWND focus = GetFocus();
@@ -690,6 +779,7 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wp);
+      make_icons();
       make_fonts();
       const auto* suggested = reinterpret_cast<const RECT*>(lp);
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,

@@ -84,7 +84,10 @@ private:
   void place_controls();
   void stack_overlapping_siblings();
   void make_fonts();
+  void make_icons();
   void show_page(int page);
+  void turn_page(int step);
+  static HWND first_tab_stop(HWND holder);
   void fit_to_work_area(bool centre);
   int scale(int pixels) const;
   const Control* find(std::string_view name) const;
@@ -103,6 +106,7 @@ private:
   std::unordered_map<std::string, int> timer_periods_;  // ms; 0 stopped
   std::unordered_map<std::string, UINT_PTR> timer_ids_;
   UINT dpi_ = 96;
+  HICON big_icon_ = nullptr, small_icon_ = nullptr;  // at the window's DPI
   HFONT font_ = nullptr;                            // the controls' own font
   std::unordered_map<std::string, HFONT> named_fonts_;  // controls with a font of their own
   HBRUSH white_ = nullptr;
@@ -120,6 +124,9 @@ private:
 // instead of a modal box; an empty function restores the real box.
 using MessageBoxAnswerer = std::function<void(const std::wstring& text, const std::wstring& caption)>;
 void set_message_box_answerer(MessageBoxAnswerer answerer);
+
+// A system measure (SM_...) at a window's DPI.
+int system_metric_for_dpi(int index, UINT dpi);
 
 // UTF-16 from and to the program's Text.
 std::wstring text_to_wide(const Text& text);

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Keyboard navigation of the real lanqilu.exe under Wine, keys pressed by
+xdotool as by a keyboard: Ctrl+Tab five times reaches 配置 and a sixth returns
+to 第一页, each time with the focus on the new page's first control;
+Ctrl+Shift+Tab and Ctrl+PageUp/PageDown go back and forth; Tab runs from a
+page's last control to the tab strip, and Right on the strip shows the next
+page with the focus left on the strip; Enter on the strip changes nothing.
+
+Usage: win32_keyboard_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN
+PREFIX. Needs LANQILU_WINE_DISPLAY and xdotool; exits 77 (skipped) without."""
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import win32_end_to_end as w  # noqa: E402
+import x11_session as x  # noqa: E402
+
+STRIP = "高级选择夹1"
+# The first control of each page, where a page turn puts the focus.
+FIRST = ["编辑框1_姓名", "编辑框6_姓名", "编辑框11_姓名", "编辑框16_姓名", "编辑框21_姓名", "按钮_显示_关闭"]
+
+
+def main():
+    exe, driver_exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:5]
+    missing = x.missing_tools("wine", "xdotool")
+    if missing or not os.environ.get("LANQILU_WINE_DISPLAY"):
+        print("skipped: needs wine, xdotool and the Windows stage's X server (LANQILU_WINE_DISPLAY)")
+        return x.SKIP
+    deadline = x.Deadline(160)
+    return x.report(lambda: drive(exe, driver_exe, wine, deadline))
+
+
+def drive(exe, driver_exe, wine, deadline):
+    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
+    folder = tempfile.mkdtemp(prefix="lanqilu-wine-keyboard-")
+    started = []
+    try:
+        program_exe = os.path.join(folder, "lanqilu.exe")
+        shutil.copy2(exe, program_exe)
+        d = w.Driver(wine, driver_exe, env, deadline)
+        program = w.start_past_greeting(d, [*wine, program_exe], env, folder, started)
+        found = x.run(env, deadline, "xdotool", "search", "--onlyvisible", "--name", "^岚栖录$").stdout.decode().split()
+        assert found, "the main window has no X window"
+        x.run(env, deadline, "xdotool", "windowfocus", "--sync", found[0])
+
+        def key(*keys):
+            out = x.run(env, deadline, "xdotool", "key", "--delay", "60", *keys)
+            assert out.returncode == 0, "xdotool key %s failed" % " ".join(keys)
+
+        def at(page, focus):
+            def probe():
+                return d.ok("page", "-") == str(page) and d.ok("focus", "-") == focus
+            x.wait_for("page %d with the focus on %s (now page %s, focus %s)" % (
+                page, focus, d.ok("page", "-"), d.ok("focus", "-")), probe, deadline, timeout=10)
+            # The controls of the page in front are shown, those of the others not.
+            for p, first in enumerate(FIRST):
+                assert d.ok("shown", first) == ("1" if p == page else "0"), "%s shown on page %d" % (first, page)
+
+        assert d.ok("page", "-") == "0", "the window did not open on 第一页"
+        for page in range(1, 6):
+            key("ctrl+Tab")
+            at(page, FIRST[page])
+        key("ctrl+Tab")
+        at(0, FIRST[0])
+        key("ctrl+shift+Tab")
+        at(5, FIRST[5])
+        key("ctrl+Prior")
+        at(4, FIRST[4])
+        key("ctrl+Next", "ctrl+Next", "ctrl+Next")
+        at(1, FIRST[1])
+
+        # Backwards from the page's first control: 读取配置, 保存配置, the strip.
+        key("shift+Tab")
+        at(1, "按钮_读取配置")
+        key("shift+Tab", "shift+Tab")
+        at(1, STRIP)
+        key("shift+Tab")
+        at(1, "按钮10_手机号")  # the page's last control
+        key("Tab")
+        at(1, STRIP)
+        key("Right")
+        at(2, STRIP)
+        key("Left", "Left")
+        at(0, STRIP)
+        key("Return")  # no default button: nothing moves
+        at(0, STRIP)
+        key("Tab")
+        at(0, "按钮_保存配置")
+        assert program.poll() is None, "the program ended"
+
+        key("Escape")
+        code = program.wait(timeout=deadline.left(20))
+        assert code == 0, "exit code %d" % code
+    finally:
+        for p in started:
+            x.stop(p)
+        shutil.rmtree(folder, ignore_errors=True)
+    print("win32 keyboard: Ctrl+Tab round the six pages and back, Ctrl+PageUp/PageDown, Tab to the strip, "
+          "Right and Left on it, Esc ends with 0")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
