@@ -87,14 +87,20 @@ def start_past_greeting(d, command, env, cwd, started):
     return program
 
 
+def run_wine_test(tools, seconds, drive):
+    """Runs drive(deadline) and reports it; skips without wine, the tools
+    named, or the Windows stage's X server."""
+    if x.missing_tools("wine", *tools) or not os.environ.get("LANQILU_WINE_DISPLAY"):
+        print("skipped: needs wine, %s and the Windows stage's X server (LANQILU_WINE_DISPLAY)"
+              % ", ".join(tools))
+        return x.SKIP
+    deadline = x.Deadline(seconds)
+    return x.report(lambda: drive(deadline))
+
+
 def main():
     exe, driver_exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:5]
-    missing = x.missing_tools("wine", "xclip")
-    if missing or not os.environ.get("LANQILU_WINE_DISPLAY"):
-        print("skipped: needs wine, xclip and the Windows stage's X server (LANQILU_WINE_DISPLAY)")
-        return x.SKIP
-    deadline = x.Deadline(150)
-    return x.report(lambda: drive(exe, driver_exe, wine, deadline))
+    return run_wine_test(["xclip"], 150, lambda deadline: drive(exe, driver_exe, wine, deadline))
 
 
 def drive(exe, driver_exe, wine, deadline):

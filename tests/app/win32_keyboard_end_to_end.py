@@ -25,12 +25,7 @@ FIRST = ["编辑框1_姓名", "编辑框6_姓名", "编辑框11_姓名", "编辑
 
 def main():
     exe, driver_exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:5]
-    missing = x.missing_tools("wine", "xdotool")
-    if missing or not os.environ.get("LANQILU_WINE_DISPLAY"):
-        print("skipped: needs wine, xdotool and the Windows stage's X server (LANQILU_WINE_DISPLAY)")
-        return x.SKIP
-    deadline = x.Deadline(160)
-    return x.report(lambda: drive(exe, driver_exe, wine, deadline))
+    return w.run_wine_test(["xdotool"], 160, lambda deadline: drive(exe, driver_exe, wine, deadline))
 
 
 def drive(exe, driver_exe, wine, deadline):

@@ -35,13 +35,8 @@ TARGET = "粘贴目标"
 
 def main():
     exe, driver_exe, target_exe, wine = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:6]
-    missing = x.missing_tools("wine", "xdotool")
-    if missing or not os.environ.get("LANQILU_WINE_DISPLAY"):
-        print("skipped: needs wine, xdotool and the Windows stage's X server (LANQILU_WINE_DISPLAY)")
-        return x.SKIP
-    deadline = x.Deadline(160)
-    return x.report(lambda: drive(exe, driver_exe, target_exe, wine, deadline) or
-                    key_held_elsewhere(exe, driver_exe, wine, deadline))
+    return w.run_wine_test(["xdotool"], 160, lambda deadline: (
+        drive(exe, driver_exe, target_exe, wine, deadline) or key_held_elsewhere(exe, driver_exe, wine, deadline)))
 
 
 def drive(exe, driver_exe, target_exe, wine, deadline):

@@ -24,17 +24,12 @@ sys.path.insert(0, os.path.join(HERE, "..", "records"))
 import x11_session as x  # noqa: E402
 import records_end_to_end as r  # noqa: E402
 from load_end_to_end import ENCODINGS, TEXT, VALUES  # noqa: E402
-from win32_end_to_end import Driver  # noqa: E402
+from win32_end_to_end import Driver, run_wine_test  # noqa: E402
 
 
 def main():
     exe, driver_exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:5]
-    missing = x.missing_tools("wine", "xdotool")
-    if missing or not os.environ.get("LANQILU_WINE_DISPLAY"):
-        print("skipped: needs wine, xdotool and the Windows stage's X server (LANQILU_WINE_DISPLAY)")
-        return x.SKIP
-    deadline = x.Deadline(280)
-    return x.report(lambda: drive(exe, driver_exe, wine, deadline))
+    return run_wine_test(["xdotool"], 280, lambda deadline: drive(exe, driver_exe, wine, deadline))
 
 
 def drive(exe, driver_exe, wine, deadline):
