@@ -10,6 +10,7 @@
 // characters beyond U+FFFF are computed here; they follow a fixed formula.
 // Only the rare characters of the basic plane outside GBK are then lost.
 #include "text/codepage.h"
+#include "text/codepage_win32.h"
 
 #include <windows.h>
 
@@ -121,16 +122,80 @@ std::wstring decode_lenient(std::string_view gb) {
   return out;
 }
 
-std::string wide_to_utf8(const std::wstring& w) {
-  std::string out;
-  const int n = to_int(w.size());
-  if (n <= 0) return out;
-  const int len = WideCharToMultiByte(CP_UTF8, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
-  if (len <= 0) return out;
-  out.resize(static_cast<std::size_t>(len));
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), n, out.data(), len, nullptr, nullptr);
+// UTF-16 to GB18030 without code page 54936.
+Text encode_without_gb18030(const std::wstring& w) {
+  Text out;
+  out.reserve(w.size() * 2);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    char32_t cp = static_cast<char16_t>(w[i]);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < w.size()) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char16_t>(w[i + 1]) - 0xDC00);
+      ++i;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp >= 0x10000) {
+      std::uint32_t linear = static_cast<std::uint32_t>(cp - 0x10000) + kSupplementaryBase;
+      char b[4];
+      b[3] = static_cast<char>(0x30 + linear % 10), linear /= 10;
+      b[2] = static_cast<char>(0x81 + linear % 126), linear /= 126;
+      b[1] = static_cast<char>(0x30 + linear % 10), linear /= 10;
+      b[0] = static_cast<char>(0x81 + linear);
+      out.append(b, 4);
+    } else if (cp == kEuro) {
+      out += kEuroGb18030;
+    } else {
+      const wchar_t unit = static_cast<wchar_t>(cp);
+      char b[2];
+      BOOL lost = FALSE;
+      const int n = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, &unit, 1, b, 2, nullptr, &lost);
+      if (n > 0 && !lost) out.append(b, static_cast<std::size_t>(n));
+      else out += kReplacementGb18030;
+    }
+  }
   return out;
 }
+
+// A lone surrogate, which no code page can write, becomes U+FFFD.
+std::wstring well_formed(std::wstring_view w) {
+  std::wstring out(w);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const bool high = IS_HIGH_SURROGATE(out[i]), low = IS_LOW_SURROGATE(out[i]);
+    if (high && i + 1 < out.size() && IS_LOW_SURROGATE(out[i + 1])) ++i;
+    else if (high || low) out[i] = kReplacement;
+  }
+  return out;
+}
+
+// Well-formed UTF-16 in a code page that can write every character of it.
+std::string encode(UINT code_page, const std::wstring& wide) {
+  std::string out;
+  const int n = to_int(wide.size());
+  if (n <= 0) return out;
+  const int len = WideCharToMultiByte(code_page, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  if (len <= 0) return out;
+  out.resize(static_cast<std::size_t>(len));
+  WideCharToMultiByte(code_page, 0, wide.data(), n, out.data(), len, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::wstring text_to_wide(const Text& t) {
+  std::wstring wide;
+  if (is_ascii(t)) return std::wstring(t.begin(), t.end());
+  if (!decode_strict(t, wide)) wide = decode_lenient(t);
+  return wide;
+}
+
+Text wide_to_text(std::wstring_view w) {
+  const std::wstring wide = well_formed(w.substr(0, w.find(L'\0')));
+  if (!have_gb18030()) return encode_without_gb18030(wide);
+  // Every Unicode character has a GB18030 form, so nothing is lost here.
+  return encode(kGb18030, wide);
+}
+
+std::string wide_to_utf8(std::wstring_view wide) { return encode(CP_UTF8, well_formed(wide)); }
 
 // Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF) to
 // UTF-16; a byte that does not start a valid sequence becomes one U+FFFD.
@@ -166,62 +231,14 @@ std::wstring utf8_to_wide(std::string_view s) {
   return out;
 }
 
-// UTF-16 to GB18030 without code page 54936.
-Text encode_without_gb18030(const std::wstring& w) {
-  Text out;
-  out.reserve(w.size() * 2);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    char32_t cp = static_cast<char16_t>(w[i]);
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < w.size()) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char16_t>(w[i + 1]) - 0xDC00);
-      ++i;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp >= 0x10000) {
-      std::uint32_t linear = static_cast<std::uint32_t>(cp - 0x10000) + kSupplementaryBase;
-      char b[4];
-      b[3] = static_cast<char>(0x30 + linear % 10), linear /= 10;
-      b[2] = static_cast<char>(0x81 + linear % 126), linear /= 126;
-      b[1] = static_cast<char>(0x30 + linear % 10), linear /= 10;
-      b[0] = static_cast<char>(0x81 + linear);
-      out.append(b, 4);
-    } else if (cp == kEuro) {
-      out += kEuroGb18030;
-    } else {
-      const wchar_t unit = static_cast<wchar_t>(cp);
-      char b[2];
-      BOOL lost = FALSE;
-      const int n = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, &unit, 1, b, 2, nullptr, &lost);
-      if (n > 0 && !lost) out.append(b, static_cast<std::size_t>(n));
-      else out += kReplacementGb18030;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string text_to_utf8(const Text& t) {
   if (is_ascii(t)) return t;
-  std::wstring wide;
-  if (!decode_strict(t, wide)) wide = decode_lenient(t);
-  return wide_to_utf8(wide);
+  return wide_to_utf8(text_to_wide(t));
 }
 
 Text utf8_to_text(std::string_view utf8) {
   const std::size_t zero = utf8.find('\0');
   if (zero != std::string_view::npos) utf8 = utf8.substr(0, zero);
   if (is_ascii(utf8)) return Text(utf8);
-  const std::wstring wide = utf8_to_wide(utf8);
-  if (!have_gb18030()) return encode_without_gb18030(wide);
-  Text out;
-  const int n = to_int(wide.size());
-  if (n <= 0) return out;
-  // Every Unicode character has a GB18030 form, so nothing is lost here.
-  const int len = WideCharToMultiByte(kGb18030, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-  if (len <= 0) return out;
-  out.resize(static_cast<std::size_t>(len));
-  WideCharToMultiByte(kGb18030, 0, wide.data(), n, out.data(), len, nullptr, nullptr);
-  return out;
+  return wide_to_text(utf8_to_wide(utf8));
 }

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "text/codepage.h"
+#include "text/codepage_win32.h"
 
 namespace {
 
@@ -63,17 +63,6 @@ private:
 Sessions& sessions() {
   static Sessions* s = new Sessions();
   return *s;
-}
-
-std::wstring widen(std::string_view utf8) {
-  std::wstring out;
-  if (utf8.empty() || utf8.size() > 0x7FFFFFFF) return out;
-  const int n = static_cast<int>(utf8.size());
-  const int len = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, nullptr, 0);
-  if (len <= 0) return out;
-  out.resize(static_cast<std::size_t>(len));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, out.data(), len);
-  return out;
 }
 
 // WinHTTP hands header bytes on as characters of the same value; the bytes
@@ -178,7 +167,7 @@ void WinHttpRequestObject::cancel() {
 
 std::optional<TransportResponse> WinHttpRequestObject::perform(const PreparedRequest& p, std::string_view body) {
   if (abort_event_ == nullptr || body.size() > 0xFFFFFFFEu) return std::nullopt;
-  const std::wstring url = widen(p.url);
+  const std::wstring url = utf8_to_wide(p.url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -193,11 +182,11 @@ std::optional<TransportResponse> WinHttpRequestObject::perform(const PreparedReq
   std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
-  const std::wstring proxy = widen(p.proxy);
+  const std::wstring proxy = utf8_to_wide(p.proxy);
 
   const HINTERNET connection = sessions().connection(proxy, host, parts.nPort);
   if (connection == nullptr) return std::nullopt;
-  const std::wstring method = widen(p.method);
+  const std::wstring method = utf8_to_wide(p.method);
   const HINTERNET request =
       WinHttpOpenRequest(connection, method.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
                          WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
@@ -258,12 +247,12 @@ std::optional<TransportResponse> WinHttpRequestObject::perform(const PreparedReq
 
   const bool proxied = !proxy.empty();
   if (p.server_credentials.set) {
-    set_text_option(request, WINHTTP_OPTION_USERNAME, widen(p.server_credentials.user));
-    set_text_option(request, WINHTTP_OPTION_PASSWORD, widen(p.server_credentials.password));
+    set_text_option(request, WINHTTP_OPTION_USERNAME, utf8_to_wide(p.server_credentials.user));
+    set_text_option(request, WINHTTP_OPTION_PASSWORD, utf8_to_wide(p.server_credentials.password));
   }
   if (proxied && p.proxy_credentials.set) {
-    set_text_option(request, WINHTTP_OPTION_PROXY_USERNAME, widen(p.proxy_credentials.user));
-    set_text_option(request, WINHTTP_OPTION_PROXY_PASSWORD, widen(p.proxy_credentials.password));
+    set_text_option(request, WINHTTP_OPTION_PROXY_USERNAME, utf8_to_wide(p.proxy_credentials.user));
+    set_text_option(request, WINHTTP_OPTION_PROXY_PASSWORD, utf8_to_wide(p.proxy_credentials.password));
   }
 
   // Proxy-Authorization is for the proxy only: on a plain request the proxy
@@ -272,7 +261,7 @@ std::optional<TransportResponse> WinHttpRequestObject::perform(const PreparedReq
   // authentication instead; without a proxy it goes nowhere.
   for (const auto& [name, value] : p.headers) {
     if (same_name(name, "Proxy-Authorization") && (!proxied || secure)) continue;
-    const std::wstring line = widen(value.empty() ? name + ":" : name + ": " + value);
+    const std::wstring line = utf8_to_wide(value.empty() ? name + ":" : name + ": " + value);
     if (!WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()), WINHTTP_ADDREQ_FLAG_ADD))
       return std::nullopt;
   }

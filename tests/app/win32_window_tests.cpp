@@ -13,11 +13,15 @@
 #include "app/events.h"
 #include "app/layout.h"
 #include "app/win32/control_id.h"
+#include "app/win32/clipboard.h"
+#include "app/win32/dpi_fonts.h"
 #include "app/win32/main_window.h"
+#include "app/win32/message_loop.h"
 #include "records/records.h"
 #include "support/loopback_server.h"
 #include "win32_marks.h"
 #include "text/codepage.h"
+#include "text/codepage_win32.h"
 #include "window_cases.h"
 
 namespace {
@@ -29,7 +33,7 @@ void pump(HWND main) {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) continue;  // the window of an earlier test ended
-    if (main != nullptr && Win32MainWindow::handle_keys(main, msg)) continue;
+    if (main != nullptr && handle_window_keys(main, msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -53,18 +57,7 @@ std::wstring window_text(HWND hwnd) {
   return text;
 }
 
-std::wstring clipboard() {
-  std::wstring text;
-  if (!OpenClipboard(nullptr)) return L"<busy>";
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = chars;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
+std::wstring clipboard() { return clipboard_text(nullptr).value_or(L"<busy or no text>"); }
 
 void put_on_clipboard(const std::wstring& text) {
   ASSERT_TRUE(OpenClipboard(nullptr));
@@ -329,6 +322,22 @@ TEST_F(Win32WindowTest, APasteWithoutTextLeavesTheBoxAsItWas) {
   }
   holder.join();
   EXPECT_NE(state, -1) << "the other thread could not open the clipboard";
+
+  // Held only for a moment, as a clipboard manager does: the paste waits for it.
+  std::atomic<bool> holding{false};
+  std::thread brief([&] {
+    const bool opened = OpenClipboard(nullptr) != FALSE;
+    holding = true;
+    if (!opened) return;
+    Sleep(40);
+    CloseClipboard();
+  });
+  while (!holding) Sleep(1);
+  write(box, "张三丰");
+  SendMessageW(control(box), EM_SETSEL, 1, 2);
+  SendMessageW(control(box), WM_PASTE, 0, 0);
+  brief.join();
+  EXPECT_EQ(text(box), w("张李四丰"));
 }
 
 TEST_F(Win32WindowTest, AMistypedNumberIsMarkedWhileItStandsAndStillCopies) {

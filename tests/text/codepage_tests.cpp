@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "text/codepage.h"
+#ifdef _WIN32
+#include "text/codepage_win32.h"
+#endif
 
 namespace {
 
@@ -57,5 +60,36 @@ TEST(CodePage, CharacterWithoutACodeGivesOneReplacement) {
   // share of a character (two bytes: at most three; four bytes: four).
   EXPECT_LE(utf8.size(), garbage.size() * 3);
 }
+
+#ifdef _WIN32
+// The window and WinHTTP speak UTF-16: it goes to and from Text directly,
+// with the same answers as the way through UTF-8.
+TEST(CodePage, Utf16GoesToAndFromTextDirectly) {
+  struct Case {
+    Text text;
+    std::wstring wide;
+  };
+  const Case cases[] = {
+      {"\xD5\xC5\xC8\xFD 138", L"\u5F20\u4E09 138"},  // 张三 138
+      {"\xCD\xF5\x95\x34\xB2\x35", L"\u738B\U00020BB7"},  // 王𠮷, beyond the basic plane
+      {"\xA2\xE3", L"\u20AC"},
+      {"", L""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_to_wide(c.text), c.wide);
+    EXPECT_EQ(wide_to_text(c.wide), c.text);
+    EXPECT_EQ(wide_to_utf8(text_to_wide(c.text)), text_to_utf8(c.text));
+  }
+  // Invalid bytes: one U+FFFD each.
+  EXPECT_EQ(text_to_wide("a\xFF" "b\x81"), L"a\uFFFDb\uFFFD");
+  // A lone surrogate, as a window may hand over after a cut, is U+FFFD; a zero ends the text.
+  EXPECT_EQ(wide_to_text(std::wstring(L"a") + wchar_t(0xD842) + L"b"), "a\x84\x31\xA4\x37" "b");
+  EXPECT_EQ(wide_to_text(std::wstring(1, wchar_t(0xDFB7))), "\x84\x31\xA4\x37");
+  EXPECT_EQ(wide_to_text(std::wstring_view(L"ab\0cd", 5)), "ab");
+  EXPECT_EQ(wide_to_utf8(std::wstring(1, wchar_t(0xD842))), "\xEF\xBF\xBD");
+  // Strict UTF-8: an overlong form is one U+FFFD per byte.
+  EXPECT_EQ(utf8_to_wide("x\xC0\xAFy"), L"x\uFFFD\uFFFDy");
+}
+#endif
 
 }  // namespace

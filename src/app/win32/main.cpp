@@ -3,6 +3,7 @@
 
 #include "app/events.h"
 #include "app/win32/main_window.h"
+#include "app/win32/message_loop.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32MainWindow window(main_window_events());
@@ -11,7 +12,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 1;
   }
   window.start();
-  const int code = Win32MainWindow::run_message_loop(window.handle());
+  const int code = run_message_loop(window.handle());
   // The window is gone and nothing is left to save. A clock query that still
   // waits on a silent page is abandoned with the process rather than waited
   // for: closing ends the program at once.

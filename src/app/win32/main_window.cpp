@@ -1,24 +1,22 @@
 #include "app/win32/main_window.h"
 
-#include "app/win32/global_keys.h"
-
-#include "app/win32/control_id.h"
-
 #include <commctrl.h>
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
 #include <utility>
 
-#include "text/codepage.h"
+#include "app/win32/clipboard.h"
+#include "app/win32/control_id.h"
+#include "app/win32/control_procs.h"
+#include "app/win32/dpi_fonts.h"
+#include "app/win32/global_keys.h"
+#include "text/codepage_win32.h"
 
 namespace {
 
 constexpr const wchar_t* kWindowClass = kMainWindowClass;
-constexpr wchar_t kContainerClass[] = L"Lanqilu.Container";
 constexpr UINT kTaskMessage = WM_APP + 1;
-constexpr UINT kTurnPageMessage = WM_APP + 2;  // wParam: +1 next page, -1 previous
 constexpr int kIconResource = 1;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
@@ -31,173 +29,6 @@ MessageBoxAnswerer& message_box_answerer() {
 COLORREF colour_ref(const Rgb& c) { return RGB(c.r, c.g, c.b); }
 
 HINSTANCE instance() { return GetModuleHandleW(nullptr); }
-
-// Functions that newer Windows versions have, bound by name so that the
-// program still starts where they are missing.
-template <class Fn>
-Fn bound(const wchar_t* module, const char* name) {
-  HMODULE m = GetModuleHandleW(module);
-  if (m == nullptr) m = LoadLibraryW(module);
-  if (m == nullptr) return nullptr;
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-}
-
-int system_dpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-
-UINT dpi_of(HWND hwnd) {
-  static const auto get_dpi_for_window = bound<UINT(WINAPI*)(HWND)>(L"user32.dll", "GetDpiForWindow");
-  if (get_dpi_for_window != nullptr && hwnd != nullptr) {
-    if (const UINT dpi = get_dpi_for_window(hwnd); dpi != 0) return dpi;
-  }
-  return static_cast<UINT>(system_dpi());
-}
-
-int CALLBACK note_font_found(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-  *reinterpret_cast<bool*>(found) = true;
-  return 0;
-}
-
-bool font_installed(const std::wstring& face) {
-  LOGFONTW lf{};
-  lf.lfCharSet = DEFAULT_CHARSET;
-  face.copy(lf.lfFaceName, LF_FACESIZE - 1);
-  bool found = false;
-  HDC screen = GetDC(nullptr);
-  if (screen == nullptr) return false;
-  EnumFontFamiliesExW(screen, &lf, note_font_found, reinterpret_cast<LPARAM>(&found), 0);
-  ReleaseDC(nullptr, screen);
-  return found;
-}
-
-// The controls' font: a UI font made for Chinese where Windows has it,
-// else the system's message font; 12 px at 96 DPI, as the layout counts.
-std::wstring ui_font_face() {
-  static const std::wstring face = [] {
-    const std::wstring preferred = L"Microsoft YaHei UI";
-    if (font_installed(preferred)) return preferred;
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-      return std::wstring(metrics.lfMessageFont.lfFaceName);
-    return std::wstring(L"MS Shell Dlg 2");
-  }();
-  return face;
-}
-
-HFONT make_font(const std::wstring& face, int pixel_height) {
-  LOGFONTW lf{};
-  lf.lfHeight = -pixel_height;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = CLEARTYPE_QUALITY;
-  face.copy(lf.lfFaceName, LF_FACESIZE - 1);
-  return CreateFontIndirectW(&lf);
-}
-
-SIZE text_extent(HWND hwnd, HFONT font, const std::wstring& text) {
-  SIZE size{0, 0};
-  HDC dc = GetDC(hwnd);
-  if (dc == nullptr) return size;
-  HGDIOBJ old = SelectObject(dc, font);
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return size;
-}
-
-// Pages, panels and group boxes hold controls, but Windows sends a control's
-// notifications to its direct parent: the holders hand them on to the main
-// window, which knows every control.
-bool is_forwarded(UINT msg) {
-  switch (msg) {
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      return true;
-    default:
-      return false;
-  }
-}
-
-void fill_background(HWND hwnd, HDC dc, HBRUSH brush) {
-  RECT r;
-  GetClientRect(hwnd, &r);
-  FillRect(dc, &r, brush);
-}
-
-// Pages and panels: the background brush is kept in the window's user data.
-LRESULT CALLBACK container_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (is_forwarded(msg)) return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wp, lp);
-  if (msg == WM_ERASEBKGND || msg == WM_PRINTCLIENT) {
-    auto brush = reinterpret_cast<HBRUSH>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    fill_background(hwnd, reinterpret_cast<HDC>(wp), brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
-    return 1;
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-// Group boxes: filled with the dialog face, whatever lies behind them.
-LRESULT CALLBACK group_box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-  if (is_forwarded(msg)) return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wp, lp);
-  if (msg == WM_ERASEBKGND) return 1;
-  if (msg == WM_PAINT) {
-    // The box draws only its frame and title; the face goes under them first.
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(hwnd, &paint);
-    fill_background(hwnd, dc, GetSysColorBrush(COLOR_BTNFACE));
-    DefSubclassProc(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    EndPaint(hwnd, &paint);
-    return 0;
-  }
-  return DefSubclassProc(hwnd, msg, wp, lp);
-}
-
-// The clipboard's text; nothing when it holds none (an image) or another
-// program has it open.
-std::optional<std::wstring> clipboard_unicode_text(HWND owner) {
-  std::optional<std::wstring> text;
-  if (!OpenClipboard(owner)) return text;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = chars;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
-// Edit boxes: a paste keeps the first line of the clipboard only, and no
-// more of it than the typing limit leaves room for (the box is single-line,
-// and a spreadsheet cell brings its own CR LF).
-LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-  if (msg == WM_PASTE) {
-    const std::optional<std::wstring> clipboard = clipboard_unicode_text(hwnd);
-    if (!clipboard) return 0;  // no text: the box stays as it was, selection and all
-    std::wstring text = clipboard->substr(0, clipboard->find_first_of(L"\r\n"));
-    const auto limit = static_cast<std::size_t>(SendMessageW(hwnd, EM_GETLIMITTEXT, 0, 0));
-    DWORD start = 0, end = 0;
-    SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(hwnd));
-    const std::size_t others = length - std::min<std::size_t>(length, end > start ? end - start : 0);
-    const std::size_t room = limit > others ? limit - others : 0;
-    if (text.size() > room) {
-      text.resize(room);
-      // Never half of a surrogate pair.
-      if (!text.empty() && IS_HIGH_SURROGATE(text.back())) text.pop_back();
-    }
-    SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-    return 0;
-  }
-  return DefSubclassProc(hwnd, msg, wp, lp);
-}
 
 bool register_classes() {
   static const bool registered = [] {
@@ -214,26 +45,9 @@ bool register_classes() {
     main.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     main.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     main.lpszClassName = kWindowClass;
-    WNDCLASSEXW container{};
-    container.cbSize = sizeof container;
-    container.lpfnWndProc = &container_proc;
-    container.hInstance = instance();
-    container.hCursor = main.hCursor;
-    container.lpszClassName = kContainerClass;
-    return RegisterClassExW(&main) != 0 && RegisterClassExW(&container) != 0;
+    return RegisterClassExW(&main) != 0 && register_container_class();
   }();
   return registered;
-}
-
-// SetForegroundWindow and SetWindowPos, bound by name at their first call.
-BOOL set_foreground_window(HWND hwnd) {
-  static const auto fn = bound<BOOL(WINAPI*)(HWND)>(L"user32.dll", "SetForegroundWindow");
-  return fn != nullptr ? fn(hwnd) : FALSE;
-}
-
-BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
-  static const auto fn = bound<BOOL(WINAPI*)(HWND, HWND, int, int, int, int, UINT)>(L"user32.dll", "SetWindowPos");
-  return fn != nullptr ? fn(hwnd, after, x, y, cx, cy, flags) : FALSE;
 }
 
 constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
@@ -248,36 +62,7 @@ struct Win32MainWindow::Mailbox {
   std::vector<std::function<void(Window&)>> tasks;
 };
 
-// The window's own monitor decides, not the primary one: a second monitor
-// may have another scale. Older Windows has only the system DPI's measures.
-int system_metric_for_dpi(int index, UINT dpi) {
-  static const auto for_dpi = bound<int(WINAPI*)(int, UINT)>(L"user32.dll", "GetSystemMetricsForDpi");
-  if (for_dpi != nullptr) return for_dpi(index, dpi);
-  return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), system_dpi());
-}
-
 void set_message_box_answerer(MessageBoxAnswerer answerer) { message_box_answerer() = std::move(answerer); }
-
-std::wstring utf8_to_wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
-
-std::wstring text_to_wide(const Text& text) { return utf8_to_wide(text_to_utf8(text)); }
-
-Text wide_to_text(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
-                        nullptr);
-  return utf8_to_text(utf8);
-}
 
 Win32MainWindow::Win32MainWindow(EventTable events, const WindowLayout& window_layout)
     : events_(std::move(events)), layout_(window_layout), mailbox_(std::make_shared<Mailbox>()) {}
@@ -443,7 +228,7 @@ HWND Win32MainWindow::create_control(const ControlDef& c, HWND parent) {
       if (c.background) {
         const COLORREF colour = colour_ref(*c.background);
         if (brushes_.find(colour) == brushes_.end()) brushes_[colour] = CreateSolidBrush(colour);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(brushes_[colour]));
+        set_container_brush(hwnd, brushes_[colour]);
       }
       break;
     case ControlKind::group_box:
@@ -670,40 +455,6 @@ void Win32MainWindow::start() {
   if (saved_focus_ != nullptr) SetFocus(saved_focus_);
 }
 
-bool Win32MainWindow::handle_keys(HWND main_window, MSG& msg) {
-  const bool ours = IsWindow(main_window) && (msg.hwnd == main_window || IsChild(main_window, msg.hwnd));
-  if (!ours) return false;
-  // Esc closes the window wherever the focus is; no control claims the key.
-  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-    SendMessageW(main_window, WM_CLOSE, 0, 0);
-    return true;
-  }
-  // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp turn the pages
-  // wherever the focus is, before a control or the dialog navigation sees them.
-  if (msg.message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
-    int step = 0;
-    if (msg.wParam == VK_TAB) step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
-    if (msg.wParam == VK_NEXT) step = 1;
-    if (msg.wParam == VK_PRIOR) step = -1;
-    if (step != 0) {
-      SendMessageW(main_window, kTurnPageMessage, static_cast<WPARAM>(step), 0);
-      return true;
-    }
-  }
-  // Tab and Shift+Tab move between the controls, as in a dialog.
-  return IsDialogMessageW(main_window, &msg) != FALSE;
-}
-
-int Win32MainWindow::run_message_loop(HWND main_window) {
-  MSG msg{};
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (handle_keys(main_window, msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return static_cast<int>(msg.wParam);
-}
-
 LRESULT CALLBACK Win32MainWindow::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr || self->hwnd_ != hwnd) return DefWindowProcW(hwnd, msg, wp, lp);
@@ -713,11 +464,6 @@ LRESULT CALLBACK Win32MainWindow::window_proc(HWND hwnd, UINT msg, WPARAM wp, LP
 LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND: {
-      // IsDialogMessage turns Esc into IDCANCEL; there is no Cancel button.
-      if (LOWORD(wp) == IDCANCEL && lp == 0) {
-        SendMessageW(hwnd_, WM_CLOSE, 0, 0);
-        return 0;
-      }
       if (HIWORD(wp) == BN_CLICKED && lp != 0) {
         const Control* c = find(reinterpret_cast<HWND>(lp));
         // A greyed button ignores clicks, also ones sent as messages.
@@ -894,29 +640,7 @@ void Win32MainWindow::set_check_box_ticked(std::string_view name, bool ticked) {
 }
 
 bool Win32MainWindow::set_clipboard_text(const Text& text) {
-  // Another program (a clipboard manager, remote desktop) may hold the
-  // clipboard for a moment: a few tries over about 100 ms.
-  bool opened = false;
-  for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
-    if (attempt > 0) Sleep(25);
-    opened = OpenClipboard(hwnd_) != FALSE;
-  }
-  if (!opened) return false;
-  bool placed = false;
-  if (EmptyClipboard()) {
-    const std::wstring wide = text_to_wide(text);
-    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes)) {
-      if (void* data = GlobalLock(block)) {
-        CopyMemory(data, wide.c_str(), bytes);
-        GlobalUnlock(block);
-        placed = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
-      }
-      if (!placed) GlobalFree(block);  // the clipboard owns it only once placed
-    }
-  }
-  CloseClipboard();
-  return placed;
+  return put_clipboard_text(hwnd_, text_to_wide(text));
 }
 
 void Win32MainWindow::set_focus(std::string_view name) {
@@ -963,10 +687,10 @@ void Win32MainWindow::set_timer_period(std::string_view name, int milliseconds) 
 void Win32MainWindow::set_window_topmost(bool on) {
   if (hwnd_ == nullptr) return;
   if (on) {
-    set_foreground_window(hwnd_);
-    set_window_pos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(hwnd_);
+    SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   } else {
-    set_window_pos(hwnd_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(hwnd_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   }
 }
 

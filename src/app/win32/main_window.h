@@ -19,6 +19,9 @@
 
 class Win32GlobalKeys;
 
+// Posted to the main window to turn the pages; wParam: +1 the next page, -1 the previous.
+inline constexpr UINT kTurnPageMessage = WM_APP + 2;
+
 class Win32MainWindow final : public Window {
 public:
   explicit Win32MainWindow(EventTable events, const WindowLayout& window_layout = main_window_layout());
@@ -31,11 +34,6 @@ public:
   // Start: the creation handler, then the window shown centred on the work
   // area with the focus where the handler put it.
   void start();
-  // Runs the message loop until the window is gone; returns the exit code.
-  static int run_message_loop(HWND main_window);
-  // The keys the loop handles for the window before dispatching: Esc closes
-  // it, Tab moves the focus. True when msg was taken.
-  static bool handle_keys(HWND main_window, MSG& msg);
 
   HWND handle() const { return hwnd_; }
   HWND control(std::string_view name) const;
@@ -109,7 +107,6 @@ private:
   HICON big_icon_ = nullptr, small_icon_ = nullptr;  // at the window's DPI
   HFONT font_ = nullptr;                            // the controls' own font
   std::unordered_map<std::string, HFONT> named_fonts_;  // controls with a font of their own
-  HBRUSH white_ = nullptr;
   std::unordered_map<COLORREF, HBRUSH> brushes_;
   HWND saved_focus_ = nullptr;  // where the focus goes when the window is activated
   HWND tooltip_ = nullptr;      // the reasons of marked edit boxes; made on the first mark
@@ -124,11 +121,3 @@ private:
 // instead of a modal box; an empty function restores the real box.
 using MessageBoxAnswerer = std::function<void(const std::wstring& text, const std::wstring& caption)>;
 void set_message_box_answerer(MessageBoxAnswerer answerer);
-
-// A system measure (SM_...) at a window's DPI.
-int system_metric_for_dpi(int index, UINT dpi);
-
-// UTF-16 from and to the program's Text.
-std::wstring text_to_wide(const Text& text);
-Text wide_to_text(std::wstring_view wide);
-std::wstring utf8_to_wide(std::string_view utf8);
