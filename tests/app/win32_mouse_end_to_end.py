@@ -18,9 +18,7 @@ PREFIX. Needs LANQILU_WINE_DISPLAY, xdotool and xclip; exits 77 (skipped)
 without them. Bounded in time; always ends the program."""
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -50,9 +48,7 @@ def centre(rect):
 
 def drive(exe, driver_exe, wine, deadline):
     env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
-    folder = tempfile.mkdtemp(prefix="lanqilu-wine-mouse-")
-    started = []
-    try:
+    with w.scratch("lanqilu-wine-mouse-") as (folder, started):
         home = os.path.join(folder, "纪念币 工具")
         os.mkdir(home)
         program_exe = os.path.join(home, "lanqilu.exe")
@@ -147,10 +143,6 @@ def drive(exe, driver_exe, wine, deadline):
         d.ok("escape", "编辑框1_姓名")
         code = program.wait(timeout=deadline.left(20))
         assert code == 0, "exit code %d" % code
-    finally:
-        for p in started:
-            x.stop(p)
-        shutil.rmtree(folder, ignore_errors=True)
     print("win32 mouse: copy on 第一页 and on 第五页 after a click on its tab, 恢复, the 全部 and 第五页 phone "
           "setters, 保存配置 byte-equal, 读取配置 of a changed file, 窗口置顶 on and off; all by real clicks")
     return 0
