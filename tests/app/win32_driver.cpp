@@ -1,7 +1,8 @@
 // Drives the running lanqilu.exe from another process, as Windows UI tests
 // do: finds windows by title and controls by their identifier, reads texts
-// with WM_GETTEXT and clicks with BM_CLICK. One command per run; texts in
-// and out are UTF-8.
+// with WM_GETTEXT and clicks with BM_CLICK, or tells where a control lies on
+// the screen for a real mouse to click it. One command per run; texts in and
+// out are UTF-8.
 //
 //   win32_driver wait TITLE MS         a visible window with that title exists
 //   win32_driver visible TITLE         exit 0 when visible, 1 when not
@@ -18,6 +19,13 @@
 //   win32_driver enabled CONTROL       print 1 or 0
 //   win32_driver escape CONTROL        press Esc in that control
 //   win32_driver where CONTROL         print the control's centre on the screen, "x y"
+//   win32_driver rect CONTROL          print the control's rectangle on the screen,
+//                                      "left top right bottom" (right and bottom outside)
+//   win32_driver tab N                 print the rectangle of the tab strip's tab N
+//                                      (0 = 第一页) on the screen, as rect does
+//   win32_driver hit "X Y"             print the name of the layout's control a click at
+//                                      that screen point goes to, "-" for none of them
+//   win32_driver topmost -             print 1 when the main window is kept on top, else 0
 //   win32_driver above TITLE           exit 0 when that visible window is owned by the
 //                                      main window and lies above it; prints what it found
 //   win32_driver shown CONTROL         print 1 when it is visible (its page in front), else 0
@@ -32,11 +40,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "app/layout.h"
 #include "app/win32/control_id.h"
 #include "win32_marks.h"
+#include "win32_remote.h"
 
 namespace {
 
@@ -124,6 +134,21 @@ std::wstring text_of(HWND hwnd) {
   const auto got = SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<std::size_t>(got));
   return text;
+}
+
+void print_rect(const RECT& r) {
+  std::printf("%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+  std::fflush(stdout);
+}
+
+// The layout's name of a window of the main window, "-" for any other.
+std::string layout_name(HWND hwnd) {
+  HWND main = FindWindowW(kMainWindowClass, nullptr);
+  if (hwnd == nullptr || main == nullptr || hwnd == main || !IsChild(main, hwnd)) return "-";
+  const int id = GetDlgCtrlID(hwnd);
+  for (const ControlDef& c : main_window_layout().controls)
+    if (c.kind != ControlKind::timer && control_id(main_window_layout(), c.name) == id) return c.name;
+  return "-";
 }
 
 int fail(const char* what, const std::wstring& name) {
@@ -217,6 +242,35 @@ int main() {
     std::printf("%d", static_cast<int>(SendMessageW(strip, TCM_GETCURSEL, 0, 0)));
     return 0;
   }
+  if (command == L"tab") {
+    HWND strip = find_control(L"高级选择夹1");
+    if (strip == nullptr) return fail("no control", L"tab strip");
+    RemoteBlock<RECT> memory(strip);
+    RECT r{};
+    if (!memory.write(r) ||
+        !SendMessageW(strip, TCM_GETITEMRECT, static_cast<WPARAM>(_wtoi(argv[2])),
+                      reinterpret_cast<LPARAM>(memory.remote())) ||
+        !memory.read(r))
+      return fail("no tab", argv[2]);
+    // The item's rectangle is in the strip's client coordinates.
+    MapWindowPoints(strip, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    print_rect(r);
+    return 0;
+  }
+  if (command == L"hit") {
+    // Where the system sends a click there: the deepest window at the point
+    // that does not let clicks through (group boxes and labels do).
+    POINT at{};
+    if (std::swscanf(argv[2], L"%ld %ld", &at.x, &at.y) != 2) return fail("not a point", argv[2]);
+    std::printf("%s", layout_name(WindowFromPoint(at)).c_str());
+    return 0;
+  }
+  if (command == L"topmost") {
+    HWND main = FindWindowW(kMainWindowClass, nullptr);
+    if (main == nullptr) return fail("no window", L"main");
+    std::printf("%d", (GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 ? 1 : 0);
+    return 0;
+  }
   if (command == L"focus") {
     // Another thread's focus: through its GUI thread's state.
     HWND main = FindWindowW(kMainWindowClass, nullptr);
@@ -224,14 +278,7 @@ int main() {
     info.cbSize = sizeof info;
     if (main == nullptr || !GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info))
       return fail("no window", L"main");
-    const int id = info.hwndFocus != nullptr ? GetDlgCtrlID(info.hwndFocus) : -1;
-    for (const ControlDef& c : main_window_layout().controls) {
-      if (c.kind != ControlKind::timer && control_id(main_window_layout(), c.name) == id && id > 0) {
-        std::printf("%s", c.name.c_str());
-        return 0;
-      }
-    }
-    std::printf("-");
+    std::printf("%s", layout_name(info.hwndFocus).c_str());
     return 0;
   }
   HWND control = find_control(argv[2]);
@@ -264,10 +311,13 @@ int main() {
     std::printf("%d", IsWindowEnabled(control) ? 1 : 0);
     return 0;
   }
-  if (command == L"where") {
+  if (command == L"where" || command == L"rect") {
     RECT r{};
     GetWindowRect(control, &r);
-    std::printf("%ld %ld", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    if (command == L"rect")
+      print_rect(r);
+    else
+      std::printf("%ld %ld", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     return 0;
   }
   if (command == L"shown") {

@@ -17,6 +17,7 @@ Usage: win32_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN PREFIX,
 where WINE_RUN PREFIX runs a program under the build's Wine prefix. Needs
 LANQILU_WINE_DISPLAY (the Windows stage's X server); exits 77 (skipped)
 without it. Bounded in time; always ends the program and the time page."""
+import contextlib
 import os
 import shutil
 import subprocess
@@ -71,6 +72,20 @@ class Driver:
         code, out = self.run(*args)
         assert code == 0, "driver %s: exit %d" % (" ".join(args), code)
         return out
+
+
+@contextlib.contextmanager
+def scratch(prefix):
+    """Yields a fresh folder and a list for the programs started from it;
+    afterwards ends those programs and removes the folder."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    started = []
+    try:
+        yield folder, started
+    finally:
+        for p in started:
+            x.stop(p)
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def start_past_greeting(d, command, env, cwd, started):

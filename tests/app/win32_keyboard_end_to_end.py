@@ -11,7 +11,6 @@ PREFIX. Needs LANQILU_WINE_DISPLAY and xdotool; exits 77 (skipped) without."""
 import os
 import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -30,9 +29,7 @@ def main():
 
 def drive(exe, driver_exe, wine, deadline):
     env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
-    folder = tempfile.mkdtemp(prefix="lanqilu-wine-keyboard-")
-    started = []
-    try:
+    with w.scratch("lanqilu-wine-keyboard-") as (folder, started):
         program_exe = os.path.join(folder, "lanqilu.exe")
         shutil.copy2(exe, program_exe)
         d = w.Driver(wine, driver_exe, env, deadline)
@@ -89,10 +86,6 @@ def drive(exe, driver_exe, wine, deadline):
         key("Escape")
         code = program.wait(timeout=deadline.left(20))
         assert code == 0, "exit code %d" % code
-    finally:
-        for p in started:
-            x.stop(p)
-        shutil.rmtree(folder, ignore_errors=True)
     print("win32 keyboard: Ctrl+Tab round the six pages and back, Ctrl+PageUp/PageDown, Tab to the strip, "
           "Right and Left on it, Esc ends with 0")
     return 0

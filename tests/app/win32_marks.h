@@ -1,13 +1,15 @@
 // Reads the reason a marked edit box of the Win32 main window shows as its
 // tooltip, from this process or another one, as Windows UI test tools read
 // common controls: the tooltip's query goes through a block of memory in the
-// window's own process, since Windows copies no pointer across processes.
+// window's own process.
 #pragma once
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <string>
+
+#include "win32_remote.h"
 
 namespace win32_marks {
 
@@ -30,34 +32,22 @@ inline std::wstring tip_of(HWND edit) {
   OwnedTooltip search{GetAncestor(edit, GA_ROOT), nullptr};
   EnumWindows(&match_tooltip, reinterpret_cast<LPARAM>(&search));
   if (search.found == nullptr) return {};
-  DWORD pid = 0;
-  GetWindowThreadProcessId(search.found, &pid);
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-  if (process == nullptr) return {};
   struct Block {
     TTTOOLINFOW tool;
     wchar_t text[256];
   };
-  std::wstring tip;
-  auto* remote = static_cast<Block*>(
-      VirtualAllocEx(process, nullptr, sizeof(Block), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-  if (remote != nullptr) {
-    Block block{};
-    block.tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    block.tool.hwnd = GetParent(edit);
-    block.tool.uId = reinterpret_cast<UINT_PTR>(edit);
-    block.tool.lpszText = remote->text;
-    if (WriteProcessMemory(process, remote, &block, sizeof block, nullptr)) {
-      SendMessageW(search.found, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&remote->tool));
-      if (ReadProcessMemory(process, remote, &block, sizeof block, nullptr)) {
-        block.text[255] = L'\0';
-        tip = block.text;
-      }
-    }
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  }
-  CloseHandle(process);
-  return tip;
+  RemoteBlock<Block> memory(search.found);
+  if (memory.remote() == nullptr) return {};
+  Block block{};
+  block.tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  block.tool.hwnd = GetParent(edit);
+  block.tool.uId = reinterpret_cast<UINT_PTR>(edit);
+  block.tool.lpszText = memory.remote()->text;
+  if (!memory.write(block)) return {};
+  SendMessageW(search.found, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&memory.remote()->tool));
+  if (!memory.read(block)) return {};
+  block.text[255] = L'\0';
+  return block.text;
 }
 
 }  // namespace win32_marks
