@@ -24,12 +24,7 @@ NAME_COPY = (216 + 40, 2 + 24 + 18 + 10)
 
 def main():
     exe = sys.argv[1]
-    missing = x.missing_tools("Xvfb", "xdotool", "xclip")
-    if missing:
-        print("skipped: not installed:", " ".join(missing))
-        return x.SKIP
-    deadline = x.Deadline(90)
-    return x.report(lambda: copy_and_paste(exe, deadline))
+    return x.run_test(["Xvfb", "xdotool", "xclip"], 90, lambda deadline: copy_and_paste(exe, deadline))
 
 
 def copy_and_paste(exe, deadline):

@@ -19,12 +19,7 @@ import x11_session as x  # noqa: E402
 
 def main():
     exe = sys.argv[1]
-    missing = x.missing_tools("Xvfb", "xdotool")
-    if missing:
-        print("skipped: not installed:", " ".join(missing))
-        return x.SKIP
-    deadline = x.Deadline(90)
-    return x.report(lambda: navigate(exe, deadline))
+    return x.run_test(["Xvfb", "xdotool"], 90, lambda deadline: navigate(exe, deadline))
 
 
 def navigate(exe, deadline):

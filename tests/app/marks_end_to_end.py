@@ -117,10 +117,7 @@ def mark_read_aloud(exe, deadline):
     Atspi.init()
     directory = tempfile.mkdtemp(prefix="lanqilu-marks-")
     try:
-        copy = os.path.join(directory, os.path.basename(exe))
-        shutil.copy2(exe, copy)
-        with open(os.path.join(directory, "信息.ini"), "wb") as f:
-            f.write(RECORDS)
+        copy, _ = x.program_beside(directory, exe, records=RECORDS)
         with x.live_display(deadline) as server:
             env = x.display_env(server.display)
             program = subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL)

@@ -35,13 +35,8 @@ FIRST_TAB = (26, 12)
 
 def main():
     exe, target, holder = sys.argv[1:4]
-    missing = x.missing_tools("Xvfb", "xdotool", "xclip")
-    if missing:
-        print("skipped: not installed:", " ".join(missing))
-        return x.SKIP
-    deadline = x.Deadline(150)
-    return x.report(lambda: (walk_the_groups(exe, target, deadline) or
-                             key_held_elsewhere(exe, target, holder, deadline)))
+    return x.run_test(["Xvfb", "xdotool", "xclip"], 150, lambda deadline: (
+        walk_the_groups(exe, target, deadline) or key_held_elsewhere(exe, target, holder, deadline)))
 
 
 class Stage:

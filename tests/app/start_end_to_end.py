@@ -25,12 +25,8 @@ PANEL = 40
 
 def main():
     exe = sys.argv[1]
-    missing = x.missing_tools("Xvfb", "xdotool", "xprop")
-    if missing:
-        print("skipped: not installed:", " ".join(missing))
-        return x.SKIP
-    deadline = x.Deadline(100)
-    return x.report(lambda: without_socket_file_under_a_panel(exe, deadline) or without_display(exe, deadline))
+    return x.run_test(["Xvfb", "xdotool", "xprop"], 100, lambda deadline: (
+        without_socket_file_under_a_panel(exe, deadline) or without_display(exe, deadline)))
 
 
 def without_socket_file_under_a_panel(exe, deadline):

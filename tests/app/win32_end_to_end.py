@@ -23,7 +23,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import time_page  # noqa: E402
@@ -102,6 +101,13 @@ def start_past_greeting(d, command, env, cwd, started):
     return program
 
 
+def escape_ends_with_zero(d, program, deadline, what="exit code"):
+    """Esc in the window ends the program, with code 0."""
+    d.ok("escape", "编辑框1_姓名")
+    code = program.wait(timeout=deadline.left(20))
+    assert code == 0, "%s %d" % (what, code)
+
+
 def run_wine_test(tools, seconds, drive):
     """Runs drive(deadline) and reports it; skips without wine, the tools
     named, or the Windows stage's X server."""
@@ -123,11 +129,8 @@ def drive(exe, driver_exe, wine, deadline):
     folder = tempfile.mkdtemp(prefix="lanqilu-wine-")
     # A folder with Chinese and a blank in its name, as users unzip into.
     home = os.path.join(folder, "纪念币 工具")
-    os.mkdir(home)
-    program_exe = os.path.join(home, "lanqilu.exe")
-    shutil.copy2(exe, program_exe)
-    with open(os.path.join(home, "信息.ini"), "wb") as f:
-        f.write(("[第二组]\r\n身份证=%s\r\n" % OLD_ID).encode("gb18030"))
+    beside = ("[第二组]\r\n身份证=%s\r\n" % OLD_ID).encode("gb18030")
+    program_exe, _ = x.program_beside(home, exe, "lanqilu.exe", beside)
     server = time_page.serve(SERVER_DATE)
     env.update(time_page.program_env(server))
     program = None
@@ -182,9 +185,7 @@ def drive(exe, driver_exe, wine, deadline):
 
         x.wait_for("the time in the status bar", lambda: d.ok("text", "状态条") == STATUS, deadline, timeout=20)
 
-        d.ok("escape", "编辑框1_姓名")
-        code = program.wait(timeout=deadline.left(20))
-        assert code == 0, "exit code %d" % code
+        escape_ends_with_zero(d, program, deadline)
     finally:
         x.stop(program)
         errors.close()

@@ -9,7 +9,6 @@ page with the focus left on the strip; Enter on the strip changes nothing.
 Usage: win32_keyboard_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN
 PREFIX. Needs LANQILU_WINE_DISPLAY and xdotool; exits 77 (skipped) without."""
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -30,8 +29,7 @@ def main():
 def drive(exe, driver_exe, wine, deadline):
     env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
     with w.scratch("lanqilu-wine-keyboard-") as (folder, started):
-        program_exe = os.path.join(folder, "lanqilu.exe")
-        shutil.copy2(exe, program_exe)
+        program_exe, _ = x.program_beside(folder, exe, "lanqilu.exe")
         d = w.Driver(wine, driver_exe, env, deadline)
         program = w.start_past_greeting(d, [*wine, program_exe], env, folder, started)
         found = x.run(env, deadline, "xdotool", "search", "--onlyvisible", "--name", "^岚栖录$").stdout.decode().split()

@@ -17,7 +17,6 @@ Usage: win32_mouse_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN
 PREFIX. Needs LANQILU_WINE_DISPLAY, xdotool and xclip; exits 77 (skipped)
 without them. Bounded in time; always ends the program."""
 import os
-import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -50,12 +49,7 @@ def drive(exe, driver_exe, wine, deadline):
     env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
     with w.scratch("lanqilu-wine-mouse-") as (folder, started):
         home = os.path.join(folder, "纪念币 工具")
-        os.mkdir(home)
-        program_exe = os.path.join(home, "lanqilu.exe")
-        shutil.copy2(exe, program_exe)
-        record_file = os.path.join(home, "信息.ini")
-        with open(record_file, "wb") as f:
-            f.write(r.gbk(BESIDE))
+        program_exe, record_file = x.program_beside(home, exe, "lanqilu.exe", r.gbk(BESIDE))
         d = w.Driver(wine, driver_exe, env, deadline)
         program = w.start_past_greeting(d, [*wine, program_exe], env, home, started)
 
@@ -140,9 +134,7 @@ def drive(exe, driver_exe, wine, deadline):
         click("选择框_窗口置顶")
         wait_until("the window no longer kept on top", lambda: d.ok("topmost", "-") == "0")
 
-        d.ok("escape", "编辑框1_姓名")
-        code = program.wait(timeout=deadline.left(20))
-        assert code == 0, "exit code %d" % code
+        w.escape_ends_with_zero(d, program, deadline)
     print("win32 mouse: copy on 第一页 and on 第五页 after a click on its tab, 恢复, the 全部 and 第五页 phone "
           "setters, 保存配置 byte-equal, 读取配置 of a changed file, 窗口置顶 on and off; all by real clicks")
     return 0

@@ -15,10 +15,8 @@ Usage: win32_paste_keys_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE
 WIN32_PASTE_TARGET_EXE WINE_RUN PREFIX. Needs LANQILU_WINE_DISPLAY, xdotool
 and wine; exits 77 (skipped) without them."""
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import paste_session as p  # noqa: E402
@@ -41,24 +39,17 @@ def main():
 
 def drive(exe, driver_exe, target_exe, wine, deadline):
     env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
-    folder = tempfile.mkdtemp(prefix="lanqilu-wine-keys-")
-    program = target = None
-    try:
-        program_exe = os.path.join(folder, "lanqilu.exe")
-        shutil.copy2(exe, program_exe)
+    with w.scratch("lanqilu-wine-keys-") as (folder, started):
+        program_exe, _ = x.program_beside(folder, exe, "lanqilu.exe")
         p.write_records(folder, GROUPS)
         d = w.Driver(wine, driver_exe, env, deadline)
-        program = subprocess.Popen([*wine, program_exe], env=env, cwd=folder, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        assert d.run("wait", "信息：", "60000", timeout=70)[0] == 0, "no greeting within 60 s"
-        d.ok("answer", "信息：")
-        assert d.run("wait", "岚栖录", "20000")[0] == 0, "no main window after the greeting"
+        w.start_past_greeting(d, [*wine, program_exe], env, folder, started)
         assert d.ok("text", "分组框1") == "▶ 第一组", "group 1 not marked: %r" % d.ok("text", "分组框1")
         note = d.ok("text", "标签_全局键")
         assert note.startswith("全局键 Ctrl+Alt+1 姓名") and "占用" not in note, "the keys' line: %r" % note
 
-        target = subprocess.Popen([*wine, target_exe], env=env, cwd=folder, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
+        started.append(subprocess.Popen([*wine, target_exe], env=env, cwd=folder, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL))
         assert d.run("wait", TARGET, "30000", timeout=40)[0] == 0, "no target window"
         found = x.run(env, deadline, "xdotool", "search", "--name", TARGET).stdout.decode().split()
         assert found, "the target has no X window"
@@ -88,10 +79,6 @@ def drive(exe, driver_exe, target_exe, wine, deadline):
         x.wait_for("group 6 marked", lambda: d.ok("text", "分组框6") == "▶ 第六组", deadline, timeout=10)
         assert d.ok("shown", "按钮6_姓名") == "1", "group 6's page is not in front"
         assert d.ok("shown", "按钮1_姓名") == "0", "page 第一页 still in front"
-    finally:
-        x.stop(target)
-        x.stop(program)
-        shutil.rmtree(folder, ignore_errors=True)
     print("win32 paste keys: group 1 pasted into three fields of a Win32 target, group 2's name next, "
           "Ctrl+Alt+0 marked group 6 and brought its page")
     return 0
@@ -99,26 +86,16 @@ def drive(exe, driver_exe, target_exe, wine, deadline):
 
 def key_held_elsewhere(exe, driver_exe, wine, deadline):
     env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
-    folder = tempfile.mkdtemp(prefix="lanqilu-wine-keys-")
-    program = holder = None
-    try:
+    with w.scratch("lanqilu-wine-keys-") as (folder, started):
         holder = subprocess.Popen([*wine, driver_exe, "hotkey", "2"], env=env, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL)
+        started.append(holder)
         assert holder.stdout.readline().strip() == b"held", "the driver could not hold Ctrl+Alt+2"
-        program_exe = os.path.join(folder, "lanqilu.exe")
-        shutil.copy2(exe, program_exe)
+        program_exe, _ = x.program_beside(folder, exe, "lanqilu.exe")
         d = w.Driver(wine, driver_exe, env, deadline)
-        program = subprocess.Popen([*wine, program_exe], env=env, cwd=folder, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        assert d.run("wait", "信息：", "60000", timeout=70)[0] == 0, "no greeting within 60 s"
-        d.ok("answer", "信息：")
-        assert d.run("wait", "岚栖录", "20000")[0] == 0, "no main window after the greeting"
+        w.start_past_greeting(d, [*wine, program_exe], env, folder, started)
         note = d.ok("text", "标签_全局键")
         assert note.endswith("Ctrl+Alt+2 已被其他程序占用"), "the keys' line: %r" % note
-    finally:
-        x.stop(program)
-        x.stop(holder)
-        shutil.rmtree(folder, ignore_errors=True)
     print("win32 paste keys: Ctrl+Alt+2 held by another program is named on 配置")
     return 0
 

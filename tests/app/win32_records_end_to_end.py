@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "records"))
 import x11_session as x  # noqa: E402
 import records_end_to_end as r  # noqa: E402
 from load_end_to_end import ENCODINGS, TEXT, VALUES  # noqa: E402
-from win32_end_to_end import Driver, run_wine_test  # noqa: E402
+from win32_end_to_end import Driver, escape_ends_with_zero, run_wine_test  # noqa: E402
 
 
 def main():
@@ -49,12 +49,7 @@ def drive(exe, driver_exe, wine, deadline):
     try:
         for n, (name, encode) in enumerate(ENCODINGS):
             home = os.path.join(root, "纪念币 工具 %d" % n)
-            os.mkdir(home)
-            program_exe = os.path.join(home, "lanqilu.exe")
-            shutil.copy2(exe, program_exe)
-            record_file = os.path.join(home, "信息.ini")
-            with open(record_file, "wb") as f:
-                f.write(encode(TEXT))
+            program_exe, record_file = x.program_beside(home, exe, "lanqilu.exe", encode(TEXT))
             program = subprocess.Popen([*wine, program_exe], env=env, cwd=home, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
             code, _ = d.run("wait", "信息：", "60000", timeout=70)
@@ -101,9 +96,7 @@ def drive(exe, driver_exe, wine, deadline):
                 assert r.file_bytes(record_file) == b"[x]\r\n", "the read-only file was changed"
                 os.chmod(record_file, 0o644)
 
-            d.ok("escape", "编辑框1_姓名")
-            code = program.wait(timeout=deadline.left(20))
-            assert code == 0, "%s: exit code %d" % (name, code)
+            escape_ends_with_zero(d, program, deadline, "%s: exit code" % name)
     finally:
         x.stop(program)
         shutil.rmtree(root, ignore_errors=True)

@@ -78,14 +78,10 @@ NAME = "Li Lei"
 def main():
     exe = sys.argv[1]
     close_limit = float(sys.argv[2]) if len(sys.argv) > 2 else 1.0
-    missing = x.missing_tools("Xvfb", "xdotool", "xclip")
-    if missing:
-        print("skipped: not installed:", " ".join(missing))
-        return x.SKIP
     preload = sys.argv[3] if len(sys.argv) > 3 else None
-    deadline = x.Deadline(130)
-    return x.report(lambda: watch_ticks(exe, deadline) or hung_query(exe, deadline, close_limit)
-                    or (preload and hung_lookup(exe, deadline, close_limit, preload)) or 0)
+    return x.run_test(["Xvfb", "xdotool", "xclip"], 130, lambda deadline: (
+        watch_ticks(exe, deadline) or hung_query(exe, deadline, close_limit)
+        or (preload and hung_lookup(exe, deadline, close_limit, preload)) or 0))
 
 
 def watch_ticks(exe, deadline):

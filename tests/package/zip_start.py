@@ -10,10 +10,8 @@ Usage: zip_start.py BUILD_DIR VERSION WIN32_DRIVER_EXE WINE_RUN PREFIX. Needs
 LANQILU_WINE_DISPLAY; exits 77 (skipped) without it, or when the program
 cannot be started without network (unshare needs root)."""
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,9 +40,7 @@ def main():
 
 def start(path, name, driver_exe, wine, deadline):
     env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
-    scratch = tempfile.mkdtemp(prefix="lanqilu-zip-start-")
-    started = []
-    try:
+    with w.scratch("lanqilu-zip-start-") as (scratch, started):
         folder = os.path.join(scratch, "纪念币 预约")
         os.mkdir(folder)
         with zipfile.ZipFile(path) as z:
@@ -62,13 +58,7 @@ def start(path, name, driver_exe, wine, deadline):
             content = f.read()
         assert content.startswith(("[第一组]\r\n姓名=%s\r\n" % NAME).encode("gb18030")), content[:40]
         assert not os.listdir(elsewhere), "the program wrote into its working folder"
-        d.ok("escape", "编辑框1_姓名")
-        code = program.wait(timeout=deadline.left(20))
-        assert code == 0, "exit code %d" % code
-    finally:
-        for p in started:
-            x.stop(p)
-        shutil.rmtree(scratch, ignore_errors=True)
+        w.escape_ends_with_zero(d, program, deadline)
     print("zip: %s/lanqilu.exe started from a folder named with Chinese and a blank, greeting, window, "
           "信息.ini beside it, Esc ends with 0" % name)
     return 0

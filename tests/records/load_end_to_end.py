@@ -40,12 +40,7 @@ ENCODINGS = [("GBK", lambda t: t.encode("gb18030")),
 
 def main():
     exe = sys.argv[1]
-    missing = x.missing_tools("Xvfb", "xdotool", "xclip", "xprop")
-    if missing:
-        print("skipped: not installed:", " ".join(missing))
-        return x.SKIP
-    deadline = x.Deadline(200)
-    return x.report(lambda: load(exe, deadline))
+    return x.run_test(["Xvfb", "xdotool", "xclip", "xprop"], 200, lambda deadline: load(exe, deadline))
 
 
 def load(exe, deadline):
@@ -79,13 +74,7 @@ def load(exe, deadline):
                 raise AssertionError("%s: the clipboard holds %r, not %r" % (what, seen[-1:], expected))
 
         for n, (name, encode) in enumerate(ENCODINGS):
-            program_dir = os.path.join(root, "program%d" % n)
-            os.mkdir(program_dir)
-            copy = os.path.join(program_dir, os.path.basename(exe))
-            shutil.copy2(exe, copy)
-            record_file = os.path.join(program_dir, "信息.ini")
-            with open(record_file, "wb") as f:
-                f.write(encode(TEXT))
+            copy, record_file = x.program_beside(os.path.join(root, "program%d" % n), exe, records=encode(TEXT))
             program = subprocess.Popen([copy], env=env, cwd=root, stdout=subprocess.DEVNULL)
             window = x.answer_greeting(env, deadline, program.pid, program)
 

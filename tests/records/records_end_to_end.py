@@ -54,12 +54,7 @@ def saved_file(values):
 
 def main():
     exe = sys.argv[1]
-    missing = x.missing_tools("Xvfb", "xdotool", "xclip")
-    if missing:
-        print("skipped: not installed:", " ".join(missing))
-        return x.SKIP
-    deadline = x.Deadline(100)
-    return x.report(lambda: save_and_load(exe, deadline))
+    return x.run_test(["Xvfb", "xdotool", "xclip"], 100, lambda deadline: save_and_load(exe, deadline))
 
 
 def file_bytes(path):
@@ -76,13 +71,8 @@ def save_and_load(exe, deadline):
     with contextlib.ExitStack() as stack:
         stack.callback(shutil.rmtree, root, ignore_errors=True)
         program_dir, work = os.path.join(root, "program"), os.path.join(root, "work")
-        os.mkdir(program_dir)
         os.mkdir(work)
-        copy = os.path.join(program_dir, os.path.basename(exe))
-        shutil.copy2(exe, copy)
-        record_file = os.path.join(program_dir, "信息.ini")
-        with open(record_file, "wb") as f:
-            f.write(gbk(BESIDE))
+        copy, record_file = x.program_beside(program_dir, exe, records=gbk(BESIDE))
 
         xvfb = stack.enter_context(x.live_display(deadline))
         # Ended before its display goes.

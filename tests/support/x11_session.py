@@ -206,6 +206,19 @@ def answer_greeting(env, deadline, pid, process=None):
     return wait_for("the main window", lambda: visible_window(env, deadline, pid, "岚栖录"), deadline)
 
 
+def program_beside(folder, exe, name=None, records=None):
+    """Copies the program into folder (made when missing), with a 信息.ini of
+    those bytes beside it when given; returns the copy's path and the file's."""
+    os.makedirs(folder, exist_ok=True)
+    copy = os.path.join(folder, name or os.path.basename(exe))
+    shutil.copy2(exe, copy)
+    record_file = os.path.join(folder, "信息.ini")
+    if records is not None:
+        with open(record_file, "wb") as f:
+            f.write(records)
+    return copy, record_file
+
+
 def stop(process):
     if isinstance(process, XServer):
         process.stop()
@@ -265,3 +278,13 @@ def report(test):
     except (AssertionError, OSError, subprocess.TimeoutExpired) as e:
         print("FAILED:", e)
         return 1
+
+
+def run_test(tools, seconds, test):
+    """Runs test(deadline) within that many seconds and reports it; skips
+    (exit 77) when a tool it needs is not installed."""
+    missing = missing_tools(*tools)
+    if missing:
+        print("skipped: not installed:", " ".join(missing))
+        return SKIP
+    return report(lambda: test(Deadline(seconds)))
