@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/paste_keys.h"
+
 namespace {
 
 constexpr Rgb kPanelColour{1, 192, 199};
@@ -69,8 +71,7 @@ void add_group(std::vector<ControlDef>& out, int n, int& label_number) {
     ControlDef c = control(copy_button_name(n, key), ControlKind::button, box, -1, place, "复制");
     c.accessible_name = title + " 复制" + std::string(key);
     // The global key that copies and pastes this field of the current person.
-    const char digit = key == "姓名" ? '1' : key == "身份证" ? '2' : '3';
-    c.tooltip = std::string("全局键 Ctrl+Alt+") + digit;
+    c.tooltip = std::string("全局键 Ctrl+Alt+") + paste_key_digit(key);
     out.push_back(std::move(c));
   };
   label(18, "姓 名 ：");
@@ -137,8 +138,8 @@ void add_settings_page(std::vector<ControlDef>& out) {
   }
   // The global keys, in the free band between the phone setters and the
   // information text; the program rewrites it with what registering got.
-  ControlDef keys = control("标签_全局键", ControlKind::label, kTabControl, page, {8, 272, 300, 32},
-                            "全局键 Ctrl+Alt+1 姓名 2 身份证 3 手机号 0 下一组\n在其他程序中按下，即粘贴当前一组");
+  ControlDef keys = control(std::string(kPasteKeysNote), ControlKind::label, kTabControl, page, {8, 272, 300, 32},
+                            paste_keys_note_utf8(GlobalKeysResult{}));
   keys.text_colour = kBlack;
   out.push_back(std::move(keys));
   ControlDef info = control("透明标签7", ControlKind::transparent_label, kTabControl, page,

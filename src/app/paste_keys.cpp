@@ -1,5 +1,6 @@
 #include "app/paste_keys.h"
 
+#include <iterator>
 #include <string>
 
 #include "app/handlers.h"
@@ -21,7 +22,13 @@ const std::vector<GlobalKey>& paste_keys() {
   return keys;
 }
 
-Text paste_keys_note(const GlobalKeysResult& result) {
+char paste_key_digit(std::string_view field_key) {
+  for (std::size_t i = 0; i < std::size(kFieldKeys); ++i)
+    if (kFieldKeys[i] == field_key) return paste_keys()[i].digit;
+  return '\0';
+}
+
+std::string paste_keys_note_utf8(const GlobalKeysResult& result) {
   std::string note = "全局键 Ctrl+Alt+1 姓名 2 身份证 3 手机号 0 下一组\n";
   switch (result.reach) {
     case GlobalKeysResult::Reach::nowhere:
@@ -40,8 +47,10 @@ Text paste_keys_note(const GlobalKeysResult& result) {
       }
       break;
   }
-  return utf8_to_text(note);
+  return note;
 }
+
+Text paste_keys_note(const GlobalKeysResult& result) { return utf8_to_text(paste_keys_note_utf8(result)); }
 
 void PasteKeys::start(Window& window) {
   window.set_label_text(kPasteKeysNote, paste_keys_note(window.register_global_keys(paste_keys())));

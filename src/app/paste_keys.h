@@ -5,6 +5,7 @@
 // buttons stay the one record of what has been used.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,12 +15,16 @@
 // usable; 0 when there is none.
 int current_group(const Window& window);
 
-// The keys with the event names they run.
+// The keys with the event names they run: 1, 2 and 3 for the fields in
+// kFieldKeys' order, then 0 for the next person.
 const std::vector<GlobalKey>& paste_keys();
+// The digit of the key that pastes that field.
+char paste_key_digit(std::string_view field_key);
 
 // The caption of the line on page 配置 that lists the keys, with what
 // registering them got.
 Text paste_keys_note(const GlobalKeysResult& result);
+std::string paste_keys_note_utf8(const GlobalKeysResult& result);
 
 inline constexpr std::string_view kPasteKeysNote = "标签_全局键";
 

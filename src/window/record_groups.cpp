@@ -12,6 +12,7 @@ std::string chinese_numeral(int n) {
 }
 
 std::string group_title(int group) { return "第" + chinese_numeral(group) + "组"; }
+std::string group_box_title(int group, bool current) { return (current ? "\u25B6 " : "") + group_title(group); }
 std::string group_box_name(int group) { return "分组框" + std::to_string(group); }
 std::string edit_box_name(int group, std::string_view key) {
   return "编辑框" + std::to_string(group) + "_" + std::string(key);

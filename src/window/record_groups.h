@@ -11,6 +11,8 @@ inline constexpr std::string_view kFieldKeys[3] = {"姓名", "身份证", "手�
 
 std::string chinese_numeral(int n);  // 1..99: 一 … 二十五
 std::string group_title(int group);  // 第七组
+// A group box's caption; "▶ 第七组" while it holds the current person.
+std::string group_box_title(int group, bool current);
 std::string group_box_name(int group);
 std::string edit_box_name(int group, std::string_view field_key);
 std::string copy_button_name(int group, std::string_view field_key);

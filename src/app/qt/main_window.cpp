@@ -535,7 +535,7 @@ bool MainWindow::paste_waiting() const { return global_keys_ != nullptr && globa
 void MainWindow::mark_current_group(int group, bool bring_page_to_front) {
   auto title = [this](int n, bool marked) {
     if (auto* box = qobject_cast<QGroupBox*>(control(group_box_name(n))))
-      box->setTitle(qs((marked ? "▶ " : "") + group_title(n)));
+      box->setTitle(qs(group_box_title(n, marked)));
   };
   if (marked_group_ > 0) title(marked_group_, false);
   marked_group_ = group;

@@ -739,7 +739,7 @@ void Win32MainWindow::post_task(std::function<void(Window&)> task) {
 void Win32MainWindow::mark_current_group(int group, bool bring_page_to_front) {
   auto title = [this](int n, bool marked) {
     if (HWND box = control(group_box_name(n)))
-      SetWindowTextW(box, utf8_to_wide((marked ? "\u25B6 " : "") + group_title(n)).c_str());
+      SetWindowTextW(box, utf8_to_wide(group_box_title(n, marked)).c_str());
   };
   if (marked_group_ > 0) title(marked_group_, false);
   marked_group_ = group;
