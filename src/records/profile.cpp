@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -95,36 +96,11 @@ std::string utf16le_to_utf8(std::string_view bytes) {
 // exact run of 0x80-0xBF trail bytes that UTF-8 asks for.
 bool is_non_ascii_utf8(std::string_view b) {
   bool non_ascii = false;
-  for (std::size_t i = 0; i < b.size();) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(b[k]); };
-    const unsigned char c = at(i);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    non_ascii = true;
-    // Trail bytes after c, and the range of the first one.
-    std::size_t n = 2;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-    } else if (c == 0xE0) {
-      low = 0xA0;  // no overlong form
-    } else if (c == 0xED) {
-      high = 0x9F;  // no surrogate
-    } else if (c >= 0xE1 && c <= 0xEF) {
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-      return false;
-    }
-    if (b.size() - i <= n) return false;  // cut off at the end
-    if (at(i + 1) < low || at(i + 1) > high) return false;
-    for (std::size_t k = 2; k <= n; ++k)
-      if (at(i + k) < 0x80 || at(i + k) > 0xBF) return false;
-    i += n + 1;
+  while (!b.empty()) {
+    const std::size_t n = utf8_length(b);
+    if (n == 0) return false;
+    non_ascii = non_ascii || n > 1;
+    b.remove_prefix(n);
   }
   return non_ascii;
 }

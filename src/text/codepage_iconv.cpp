@@ -1,5 +1,6 @@
 // Code-page conversion with the C library's iconv.
 #include "text/codepage.h"
+#include "text/utf8.h"
 
 #include <iconv.h>
 
@@ -26,26 +27,6 @@ public:
 private:
   iconv_t cd_;
 };
-
-// Bytes of the well-formed UTF-8 character at the start of s; 0 when none
-// starts there.
-std::size_t utf8_length(const char* s, std::size_t left) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto in = [](unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; };
-  if (left == 0) return 0;
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
-  const unsigned char c = b(0);
-  if (c < 0x80) return 1;
-  if (in(c, 0xC2, 0xDF)) n = 2;
-  else if (in(c, 0xE0, 0xEF)) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-  else if (in(c, 0xF0, 0xF4)) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-  else return 0;
-  if (left < n || !in(b(1), lo, hi)) return 0;
-  for (std::size_t i = 2; i < n; ++i)
-    if (!in(b(i), 0x80, 0xBF)) return 0;
-  return n;
-}
 
 // Converts in with iconv from one encoding to another. An input byte that
 // cannot be converted is replaced and skipped, so the loop always advances.
@@ -75,7 +56,7 @@ std::string convert(const Converter& converter, std::string_view in, const char*
     if (err == E2BIG) continue;
     // EILSEQ (invalid or without a code) or EINVAL (cut short at the end).
     out += replacement;
-    const std::size_t skip = from_utf8 && err == EILSEQ ? utf8_length(src, src_left) : 0;
+    const std::size_t skip = from_utf8 && err == EILSEQ ? utf8_length(std::string_view(src, src_left)) : 0;
     src += skip > 0 ? skip : 1;
     src_left -= skip > 0 ? skip : 1;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset the shift state

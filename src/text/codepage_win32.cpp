@@ -11,6 +11,7 @@
 // Only the rare characters of the basic plane outside GBK are then lost.
 #include "text/codepage.h"
 #include "text/codepage_win32.h"
+#include "text/utf8.h"
 
 #include <windows.h>
 
@@ -197,36 +198,24 @@ Text wide_to_text(std::wstring_view w) {
 
 std::string wide_to_utf8(std::wstring_view wide) { return encode(CP_UTF8, well_formed(wide)); }
 
-// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF) to
-// UTF-16; a byte that does not start a valid sequence becomes one U+FFFD.
-// Done here rather than by Windows, whose replacement of bad sequences has
-// varied between versions.
+// Decoded here rather than by Windows, whose replacement of bad sequences
+// has varied between versions.
 std::wstring utf8_to_wide(std::string_view s) {
   std::wstring out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    char32_t cp = 0, min = 0;
-    if (c < 0x80) { len = 1; cp = c; }
-    else if (in(c, 0xC2, 0xDF)) { len = 2; cp = c & 0x1F; min = 0x80; }
-    else if (in(c, 0xE0, 0xEF)) { len = 3; cp = c & 0x0F; min = 0x800; }
-    else if (in(c, 0xF0, 0xF4)) { len = 4; cp = c & 0x07; min = 0x10000; }
-    bool ok = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const unsigned char t = static_cast<unsigned char>(s[i + k]);
-      ok = (t & 0xC0) == 0x80;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (!ok) {
+  while (!s.empty()) {
+    const std::size_t len = utf8_length(s);
+    if (len == 0) {
       out += kReplacement;
-      ++i;
+      s.remove_prefix(1);
       continue;
     }
+    // The lead byte's payload bits, then six from each trail byte.
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t cp = static_cast<unsigned char>(s[0]) & kLeadBits[len];
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
     append_code_point(out, cp);
-    i += len;
+    s.remove_prefix(len);
   }
   return out;
 }
