@@ -59,17 +59,36 @@ def read_all(f):
 
 
 class Driver:
+    # The driver's own exit codes: 0, 2 when it cannot do what it is told, and
+    # 1 for "no" from the commands that answer yes or no.
+    ANSWERS_NO = {"wait", "visible", "above"}
+    # Commands that only look; one whose process Wine failed to start is run
+    # again, as nothing was done. Actions never are: they might be done twice.
+    LOOKS = ANSWERS_NO | {"windows", "text", "tip", "enabled", "where", "rect", "tab", "hit", "topmost", "shown",
+                          "field", "page", "focus"}
+
     def __init__(self, wine, exe, env, deadline):
         self.wine, self.exe, self.env, self.deadline = wine, exe, env, deadline
+        self.last_error = ""
 
     def run(self, *args, timeout=30):
-        out = subprocess.run([*self.wine, self.exe, *args], env=self.env, capture_output=True,
-                             timeout=self.deadline.left(timeout))
+        expected = {0, 2} | ({1} if args[0] in self.ANSWERS_NO else set())
+        for attempt in range(3):
+            out = subprocess.run([*self.wine, self.exe, *args], env=self.env, capture_output=True,
+                                 timeout=self.deadline.left(timeout))
+            self.last_error = out.stderr.decode("utf-8", errors="replace")
+            if out.returncode in expected or args[0] not in self.LOOKS or attempt == 2:
+                break
+            # Not an exit of the driver's: Wine ended it before or around it.
+            # Said on the test's output so a run shows how often that happens.
+            print("driver %s: exit %d is none of the driver's (%s); once more" % (
+                " ".join(args), out.returncode, self.last_error.strip() or "Wine said nothing"), file=sys.stderr)
         return out.returncode, out.stdout.decode("utf-8", errors="replace")
 
     def ok(self, *args):
         code, out = self.run(*args)
-        assert code == 0, "driver %s: exit %d" % (" ".join(args), code)
+        assert code == 0, "driver %s: exit %d; it said: %s" % (" ".join(args), code,
+                                                              self.last_error.strip() or "nothing")
         return out
 
 
