@@ -62,10 +62,12 @@ class Driver:
     # The driver's own exit codes: 0, 2 when it cannot do what it is told, and
     # 1 for "no" from the commands that answer yes or no.
     ANSWERS_NO = {"wait", "visible", "above"}
-    # Commands that only look; one whose process Wine failed to start is run
-    # again, as nothing was done. Actions never are: they might be done twice.
-    LOOKS = ANSWERS_NO | {"windows", "text", "tip", "enabled", "where", "rect", "tab", "hit", "topmost", "shown",
-                          "field", "page", "focus"}
+    # Commands that leave things as they were, or (set, type) replace a box's
+    # whole text: run twice, they do what one run does. One whose process
+    # ended with a code that is none of the driver's is run again. Clicks and
+    # keys never are: they might be done twice.
+    REPEATABLE = ANSWERS_NO | {"windows", "text", "tip", "enabled", "where", "rect", "tab", "hit", "topmost",
+                               "shown", "field", "page", "focus", "set", "type"}
 
     def __init__(self, wine, exe, env, deadline):
         self.wine, self.exe, self.env, self.deadline = wine, exe, env, deadline
@@ -77,7 +79,7 @@ class Driver:
             out = subprocess.run([*self.wine, self.exe, *args], env=self.env, capture_output=True,
                                  timeout=self.deadline.left(timeout))
             self.last_error = out.stderr.decode("utf-8", errors="replace")
-            if out.returncode in expected or args[0] not in self.LOOKS or attempt == 2:
+            if out.returncode in expected or args[0] not in self.REPEATABLE or attempt == 2:
                 break
             # Not an exit of the driver's: Wine ended it before or around it.
             # Said on the test's output so a run shows how often that happens.
