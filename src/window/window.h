@@ -55,6 +55,9 @@ public:
 
   // A modal box with one OK button and no icon; returns when it is closed.
   virtual void show_message_box(const Text& text, const Text& caption) = 0;
+  // A modal question with a Yes and a No button, Yes the default; true for
+  // Yes. Any other way of closing the box answers No.
+  virtual bool ask_yes_no(const Text& text, const Text& caption) = 0;
 
   // The one text pane of the status bar.
   virtual void set_status_text(const Text& text) = 0;

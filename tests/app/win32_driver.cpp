@@ -11,6 +11,7 @@
 //   win32_driver hotkey DIGIT          hold Ctrl+Alt+DIGIT as a global key until ended;
 //                                      prints "held" or "refused" first
 //   win32_driver answer TITLE          Return on that message box
+//   win32_driver answer-no TITLE       click the No button of that question box
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
 //   win32_driver type CONTROL TEXT     select all, then type TEXT key by key
@@ -227,6 +228,13 @@ int main() {
     HWND focus = target != nullptr ? target : box;
     PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
     PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
+    return 0;
+  }
+  if (command == L"answer-no") {
+    HWND box = visible_window(argv[2]);
+    HWND no = box != nullptr ? GetDlgItem(box, IDNO) : nullptr;
+    if (no == nullptr) return fail("no No button", argv[2]);
+    PostMessageW(no, BM_CLICK, 0, 0);
     return 0;
   }
   if (command == L"field" && argc > 3) {

@@ -45,6 +45,13 @@ public:
   void show_message_box(const Text& text, const Text& caption) override {
     messages.push_back({text, caption});
   }
+  bool ask_yes_no(const Text& text, const Text& caption) override {
+    questions.push_back({text, caption});
+    if (answers.empty()) return true;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
   void set_status_text(const Text& text) override { status = text; }
   int timer_period(std::string_view name) const override {
     const auto it = periods.find(name);
@@ -120,6 +127,8 @@ public:
     Text text, caption;
   };
   std::vector<Message> messages;  // every message box shown, in order
+  std::vector<Message> questions;  // every Yes/No question asked, in order
+  std::deque<bool> answers;        // the answers to give, in order; Yes once they run out
   bool topmost = false;
   bool clipboard_fails = false;  // as when another program holds the clipboard
 

@@ -44,6 +44,11 @@ MessageBoxAnswerer& message_box_answerer() {
   return answerer;
 }
 
+QuestionAnswerer& question_answerer() {
+  static QuestionAnswerer answerer;
+  return answerer;
+}
+
 QString qs(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -106,6 +111,8 @@ protected:
 void set_message_box_answerer(MessageBoxAnswerer answerer) {
   message_box_answerer() = std::move(answerer);
 }
+
+void set_question_answerer(QuestionAnswerer answerer) { question_answerer() = std::move(answerer); }
 
 MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
     : QWidget(nullptr,
@@ -467,6 +474,16 @@ void MainWindow::show_message_box(const Text& text, const Text& caption) {
                   isVisible() ? this : nullptr);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
+}
+
+bool MainWindow::ask_yes_no(const Text& text, const Text& caption) {
+  if (question_answerer()) return question_answerer()(from_text(text), from_text(caption));
+  QMessageBox box(QMessageBox::Question, from_text(caption), from_text(text),
+                  QMessageBox::Yes | QMessageBox::No, isVisible() ? this : nullptr);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void MainWindow::set_status_text(const Text& text) {

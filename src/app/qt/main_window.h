@@ -38,6 +38,7 @@ public:
   bool set_clipboard_text(const Text& text) override;
   void set_focus(std::string_view name) override;
   void show_message_box(const Text& text, const Text& caption) override;
+  bool ask_yes_no(const Text& text, const Text& caption) override;
   void set_status_text(const Text& text) override;
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;
@@ -94,3 +95,6 @@ private:
 // instead of a modal box; null restores the real box.
 using MessageBoxAnswerer = std::function<void(const QString& text, const QString& caption)>;
 void set_message_box_answerer(MessageBoxAnswerer answerer);
+// The same for Yes/No questions: the answerer's result is the answer.
+using QuestionAnswerer = std::function<bool(const QString& text, const QString& caption)>;
+void set_question_answerer(QuestionAnswerer answerer);

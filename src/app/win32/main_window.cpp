@@ -26,6 +26,11 @@ MessageBoxAnswerer& message_box_answerer() {
   return answerer;
 }
 
+QuestionAnswerer& question_answerer() {
+  static QuestionAnswerer answerer;
+  return answerer;
+}
+
 COLORREF colour_ref(const Rgb& c) { return RGB(c.r, c.g, c.b); }
 
 HINSTANCE instance() { return GetModuleHandleW(nullptr); }
@@ -63,6 +68,7 @@ struct Win32MainWindow::Mailbox {
 };
 
 void set_message_box_answerer(MessageBoxAnswerer answerer) { message_box_answerer() = std::move(answerer); }
+void set_question_answerer(QuestionAnswerer answerer) { question_answerer() = std::move(answerer); }
 
 Win32MainWindow::Win32MainWindow(EventTable events, const WindowLayout& window_layout)
     : events_(std::move(events)), layout_(window_layout), mailbox_(std::make_shared<Mailbox>()) {}
@@ -661,6 +667,17 @@ void Win32MainWindow::show_message_box(const Text& text, const Text& caption) {
   // even when the window is kept on top; the greeting comes before it.
   HWND owner = hwnd_ != nullptr && IsWindowVisible(hwnd_) ? hwnd_ : nullptr;
   MessageBoxW(owner, wide_text.c_str(), wide_caption.c_str(), MB_OK | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL));
+}
+
+bool Win32MainWindow::ask_yes_no(const Text& text, const Text& caption) {
+  const std::wstring wide_text = text_to_wide(text), wide_caption = text_to_wide(caption);
+  if (question_answerer()) return question_answerer()(wide_text, wide_caption);
+  HWND owner = hwnd_ != nullptr && IsWindowVisible(hwnd_) ? hwnd_ : nullptr;
+  // MB_YESNO has no Cancel: Esc and the close box do nothing, so the answer
+  // is always one the user chose.
+  return MessageBoxW(owner, wide_text.c_str(), wide_caption.c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1 | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL)) ==
+         IDYES;
 }
 
 void Win32MainWindow::set_status_text(const Text& text) {

@@ -51,6 +51,7 @@ public:
   bool set_clipboard_text(const Text& text) override;
   void set_focus(std::string_view name) override;
   void show_message_box(const Text& text, const Text& caption) override;
+  bool ask_yes_no(const Text& text, const Text& caption) override;
   void set_status_text(const Text& text) override;
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;
@@ -121,3 +122,6 @@ private:
 // instead of a modal box; an empty function restores the real box.
 using MessageBoxAnswerer = std::function<void(const std::wstring& text, const std::wstring& caption)>;
 void set_message_box_answerer(MessageBoxAnswerer answerer);
+// The same for Yes/No questions: the answerer's result is the answer.
+using QuestionAnswerer = std::function<bool(const std::wstring& text, const std::wstring& caption)>;
+void set_question_answerer(QuestionAnswerer answerer);
