@@ -82,7 +82,11 @@ public:
       if (taken_digits.find(k.digit) != std::string::npos) result.taken.push_back(k.digit);
     return result;
   }
-  void paste_into_focused_program() override { pasted.push_back(clipboard); }
+  void paste_into_focused_program(std::function<void(bool)> done) override {
+    if (!paste_fails) pasted.push_back(clipboard);
+    done(!paste_fails);
+  }
+  bool own_window_in_front() const override { return own_in_front; }
   bool paste_waiting() const override { return paste_still_waiting; }
   void mark_current_group(int group, bool bring_page_to_front) override {
     marked_group = group;
@@ -139,6 +143,8 @@ public:
   GlobalKeysResult::Reach keys_reach = GlobalKeysResult::Reach::everywhere;
   std::vector<Text> pasted;
   bool paste_still_waiting = false;
+  bool paste_fails = false;   // as when Ctrl+V could not be typed
+  bool own_in_front = false;  // one of our windows has the focus
   int marked_group = -1;  // -1: never marked
   int page_in_front = 0;
   std::map<std::string, Text, std::less<>> labels;

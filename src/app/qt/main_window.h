@@ -46,7 +46,8 @@ public:
   void mark_edit_box(std::string_view name, const Text& reason) override;
   void post_task(std::function<void(Window&)> task) override;
   GlobalKeysResult register_global_keys(const std::vector<GlobalKey>& keys) override;
-  void paste_into_focused_program() override;
+  void paste_into_focused_program(std::function<void(bool typed)> done) override;
+  bool own_window_in_front() const override;
   bool paste_waiting() const override;
   void mark_current_group(int group, bool bring_page_to_front) override;
   void set_label_text(std::string_view name, const Text& text) override;
