@@ -12,6 +12,7 @@
 //                                      prints "held" or "refused" first
 //   win32_driver answer TITLE          Return on that message box
 //   win32_driver answer-no TITLE       click the No button of that question box
+//   win32_driver front -               print the title of the foreground window
 //   win32_driver clipboard -           print each registered format on the clipboard
 //                                      and its bytes in hex, "NAME HEX" a line, then
 //                                      the text as "text TEXT"
@@ -231,6 +232,11 @@ int main() {
     HWND focus = target != nullptr ? target : box;
     PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
     PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
+    return 0;
+  }
+  if (command == L"front") {
+    HWND front = GetForegroundWindow();
+    print_utf8(front != nullptr ? title_of(front) : std::wstring());
     return 0;
   }
   if (command == L"clipboard") {

@@ -34,8 +34,9 @@ GROUPS = {
 }
 TARGET = "粘贴目标"
 # What keeps a copy out of clipboard history, as another process reads it:
-# the registered formats and their bytes (two DWORD zeros, one empty block).
-PRIVATE_MARKS = {"ExcludeClipboardContentFromMonitorProcessing": "",
+# the registered formats and their bytes (DWORD zeros; the first one counts
+# by its presence).
+PRIVATE_MARKS = {"ExcludeClipboardContentFromMonitorProcessing": "00000000",
                  "CanIncludeInClipboardHistory": "00000000",
                  "CanUploadToCloudClipboard": "00000000"}
 
@@ -56,6 +57,13 @@ def main():
         key_held_elsewhere(exe, driver_exe, wine, deadline)))
 
 
+def focus_target(d, env, window, deadline):
+    """The target in front, as Windows sees it: a key pressed before would
+    find our own window in front and do nothing."""
+    x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
+    x.wait_for("the target in front", lambda: d.ok("front", "-") == TARGET, deadline, timeout=10)
+
+
 def start_with_target(d, exe, target_exe, wine, env, folder, started, deadline):
     """The program past its greeting, then the target window with the focus;
     returns key(*keys) and field(number, text) for the target."""
@@ -65,7 +73,7 @@ def start_with_target(d, exe, target_exe, wine, env, folder, started, deadline):
     assert d.run("wait", TARGET, "30000", timeout=40)[0] == 0, "no target window"
     found = x.run(env, deadline, "xdotool", "search", "--name", TARGET).stdout.decode().split()
     assert found, "the target has no X window"
-    x.run(env, deadline, "xdotool", "windowfocus", "--sync", found[0])
+    focus_target(d, env, found[0], deadline)
 
     def key(*keys):
         out = x.run(env, deadline, "xdotool", "key", *keys)
@@ -131,23 +139,29 @@ def focus_follows_the_page(exe, driver_exe, target_exe, wine, deadline):
                                         stderr=subprocess.DEVNULL))
         assert d.run("wait", TARGET, "30000", timeout=40)[0] == 0, "no target window"
         target = x.run(env, deadline, "xdotool", "search", "--name", TARGET).stdout.decode().split()
-        x.run(env, deadline, "xdotool", "windowfocus", "--sync", target[0])
-        for digit, number in (("1", 1), ("2", 2), ("3", 3)):
-            x.run(env, deadline, "xdotool", "key", "ctrl+alt+" + digit, "Tab")
+        focus_target(d, env, target[0], deadline)
+        for number in (1, 2, 3):
+            x.run(env, deadline, "xdotool", "key", "ctrl+alt+%d" % number)
             x.wait_for("field %d filled" % number, lambda: d.ok("field", TARGET, str(number)) == people[5][number - 1],
                        deadline, timeout=15)
+            x.run(env, deadline, "xdotool", "key", "Tab")
         # Group 5 is finished: group 6 is marked and its page, 第二页, in front.
         x.wait_for("第二页 in front", lambda: d.ok("page", "-") == "1", deadline, timeout=10)
         assert d.ok("text", "分组框6") == "▶ 第六组", "group 6 not marked"
-        # Back to the window with a click on its status bar, then typing.
+        # Back to the window: a click on its status bar, and the X focus that
+        # a window manager would give with it (there is none on this server).
         left, top, right, bottom = map(int, d.ok("rect", "状态条").split())
         x.run(env, deadline, "xdotool", "mousemove", str((left + right) // 2), str((top + bottom) // 2), "click", "1")
+        x.wait_for("the main window in front", lambda: d.ok("front", "-") == "岚栖录", deadline, timeout=10)
+        main = x.run(env, deadline, "xdotool", "search", "--onlyvisible", "--name", "^岚栖录$").stdout.decode().split()
+        assert main, "the main window has no X window"
+        x.run(env, deadline, "xdotool", "windowfocus", "--sync", main[0])
         x.wait_for("the window active with the focus on a control", lambda: d.ok("focus", "-") != "-", deadline,
                    timeout=10)
         focus = d.ok("focus", "-")
         assert d.ok("shown", focus) == "1", "the focus went back to %s, which is not shown" % focus
-        x.run(env, deadline, "xdotool", "key", "7", "7")
-        x.wait_for("the typing to land", lambda: "77" in d.ok("text", focus), deadline, timeout=10)
+        x.run(env, deadline, "xdotool", "key", "--delay", "60", "7", "7")
+        x.wait_for("the typing to land in %s" % focus, lambda: "77" in d.ok("text", focus), deadline, timeout=10)
         assert d.ok("text", "编辑框1_姓名") == "", "typing went into the hidden page's box"
     print("win32 paste keys: finishing group 5 turned to 第二页; back in the window, typing went to %s, "
           "on the page in front" % focus)

@@ -13,7 +13,7 @@ bool open_clipboard(HWND owner) {
 // A block of the clipboard's own: movable global memory holding these bytes.
 HGLOBAL global_block(const void* bytes, std::size_t size) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-  if (block == nullptr || size == 0) return block;
+  if (block == nullptr) return block;
   void* data = GlobalLock(block);
   if (data == nullptr) {
     GlobalFree(block);
@@ -34,10 +34,12 @@ bool place(UINT format, HGLOBAL block) {
 
 // Names, ID card numbers and phones stay out of clipboard history and the
 // cloud clipboard: the registered formats Windows' clipboard history and
-// clipboard monitors look for beside the text.
+// clipboard monitors look for beside the text. The first one counts by its
+// presence, whatever it holds; a block of no bytes is not a clipboard block
+// everywhere (Wine drops it), so it holds a zero too.
 void mark_private() {
   const DWORD no = 0;
-  place(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing"), global_block(nullptr, 0));
+  place(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing"), global_block(&no, sizeof no));
   place(RegisterClipboardFormatW(L"CanIncludeInClipboardHistory"), global_block(&no, sizeof no));
   place(RegisterClipboardFormatW(L"CanUploadToCloudClipboard"), global_block(&no, sizeof no));
 }
