@@ -16,9 +16,16 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   std::vector<EventBinding> t;
   auto keys = std::make_shared<PasteKeys>();
   for (int n = 1; n <= kGroupCount; ++n) {
+    // A click on a copy or restore button decides by hand who is done.
     for (std::string_view key : kFieldKeys)
-      t.push_back({copy_button_name(n, key), [n, key](Window& w) { copy_field(w, n, key); }});
-    t.push_back({restore_button_name(n), [n](Window& w) { restore_group(w, n); }});
+      t.push_back({copy_button_name(n, key), [n, key, keys](Window& w) {
+                     keys->forget_served();
+                     copy_field(w, n, key);
+                   }});
+    t.push_back({restore_button_name(n), [n, keys](Window& w) {
+                   keys->forget_served();
+                   restore_group(w, n);
+                 }});
     for (std::string_view key : kFieldKeys) {
       std::string box = edit_box_name(n, key);
       t.push_back({box, [box](Window& w) { check_edit_box(w, box); }});
@@ -38,7 +45,10 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   t.push_back({"编辑框_全部手机号", [](Window& w) { check_edit_box(w, "编辑框_全部手机号"); }});
   t.push_back({"选择框_窗口置顶", on_topmost_clicked});
   t.push_back({"按钮_保存配置", [](Window& w) { save_records(w); }});
-  t.push_back({"按钮_读取配置", [](Window& w) { load_records(w); }});
+  t.push_back({"按钮_读取配置", [keys](Window& w) {
+                 keys->forget_served();
+                 load_records(w);
+               }});
   t.push_back({"选择框_记住配置", [](Window& w) { store_remember_flag(w); }});
   t.push_back({"按钮_显示_关闭", toggle_clock});
   auto clock = std::make_shared<NetworkClock>(clock_settings);

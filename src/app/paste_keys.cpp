@@ -3,16 +3,25 @@
 #include <iterator>
 #include <string>
 
-#include "app/handlers.h"
 #include "text/codepage.h"
 #include "window/record_groups.h"
 
+namespace {
+
+bool all_used(const Window& window, int group) {
+  for (std::string_view key : kFieldKeys)
+    if (window.button_enabled(copy_button_name(group, key))) return false;
+  return true;
+}
+
+}  // namespace
+
 int current_group(const Window& window) {
-  for (int n = 1; n <= kGroupCount; ++n)
-    for (std::string_view key : kFieldKeys)
-      if (!window.edit_text(edit_box_name(n, key)).empty() &&
-          window.button_enabled(copy_button_name(n, key)))
-        return n;
+  for (int n = 1; n <= kGroupCount; ++n) {
+    bool filled = false;
+    for (std::string_view key : kFieldKeys) filled = filled || !window.edit_text(edit_box_name(n, key)).empty();
+    if (filled && !all_used(window, n)) return n;
+  }
   return 0;
 }
 
@@ -58,27 +67,53 @@ void PasteKeys::start(Window& window) {
   refresh(window, false);
 }
 
+bool PasteKeys::served_just_finished(const Window& window) const {
+  return served_ != 0 && all_used(window, served_) && current_group(window) != served_;
+}
+
 void PasteKeys::paste_field(Window& window, std::string_view field_key) {
-  // A key pressed while the last paste still waits for the keys to be let
-  // go: taking it would grey a field that is never typed anywhere.
-  const int n = window.paste_waiting() ? 0 : current_group(window);
-  const std::string button = n == 0 ? std::string() : copy_button_name(n, field_key);
-  // A used or empty field is skipped as a greyed button ignores a click.
-  if (n == 0 || !window.button_enabled(button) ||
-      window.edit_text(edit_box_name(n, field_key)).empty()) {
+  // Our own window in front would take the Ctrl+V into its own boxes; a key
+  // pressed while the last paste still waits for the keys to be let go
+  // would grey a field that is never typed anywhere.
+  if (window.own_window_in_front() || window.paste_waiting()) {
     window.beep();
     return;
   }
-  copy_field(window, n, field_key);
-  if (window.button_enabled(button)) {
-    window.beep();  // the clipboard could not be had: nothing to paste
+  // Right after a person was finished, only a name starts the next one.
+  const bool next_not_started = served_just_finished(window) && field_key != kFieldKeys[0];
+  const int n = next_not_started ? 0 : current_group(window);
+  const std::string button = n == 0 ? std::string() : copy_button_name(n, field_key);
+  // A used or empty field is skipped as a greyed button ignores a click.
+  if (n == 0 || !window.button_enabled(button) || window.edit_text(edit_box_name(n, field_key)).empty() ||
+      !window.set_clipboard_text(window.edit_text(edit_box_name(n, field_key)))) {
+    window.beep();
     return;
   }
-  window.paste_into_focused_program();
-  refresh(window, true);
+  // Counted only once typed: a paste that never reached the form leaves the
+  // button usable for the next try.
+  window.paste_into_focused_program([this, &window, n, button](bool typed) {
+    if (!typed) {
+      window.beep();
+      return;
+    }
+    window.set_button_enabled(button, false);
+    served_ = n;
+    refresh(window, true);
+  });
 }
 
 void PasteKeys::next_person(Window& window) {
+  if (window.own_window_in_front() || window.paste_waiting()) {
+    window.beep();
+    return;
+  }
+  // Done is done: the last field already finished the person, and the next
+  // one is marked; a 0 meant as "next" must not skip them.
+  if (served_just_finished(window)) {
+    served_ = 0;
+    return;
+  }
+  served_ = 0;
   const int n = current_group(window);
   if (n == 0) {
     window.beep();

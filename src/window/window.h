@@ -55,6 +55,9 @@ public:
 
   // A modal box with one OK button and no icon; returns when it is closed.
   virtual void show_message_box(const Text& text, const Text& caption) = 0;
+  // A modal question with a Yes and a No button, Yes the default; true for
+  // Yes. Any other way of closing the box answers No.
+  virtual bool ask_yes_no(const Text& text, const Text& caption) = 0;
 
   // The one text pane of the status bar.
   virtual void set_status_text(const Text& text) = 0;
@@ -91,9 +94,15 @@ public:
   virtual GlobalKeysResult register_global_keys(const std::vector<GlobalKey>& keys) = 0;
   // Once the keys that called it are all up, the modifiers and the key itself
   // (waited for up to about 2 s without blocking the window), types Ctrl+V
-  // into the program that has the keyboard focus. Keys still held after that,
-  // or this window in front: nothing is typed.
-  virtual void paste_into_focused_program() = 0;
+  // into the program that has the keyboard focus, then calls done(true).
+  // done(false) when nothing was typed: keys still held after the wait, one
+  // of this program's windows in front, or a Ctrl+V the system would not
+  // take whole. done is called exactly once, perhaps before this returns,
+  // and never after the window is destroyed.
+  virtual void paste_into_focused_program(std::function<void(bool typed)> done) = 0;
+  // True when a window of this program (the main window or one of its
+  // message boxes) has the keyboard focus of the desktop.
+  virtual bool own_window_in_front() const = 0;
   // True while a paste asked for waits for the keys to be released.
   virtual bool paste_waiting() const = 0;
   // Marks record group 1..25 as the current person (0: none) in its group

@@ -7,8 +7,15 @@ holding the focus, keys pressed by xdotool (an XTEST client, as a keyboard).
    group 1 (a name outside the BMP included); the next Ctrl+Alt+1 gives
    group 2's name; Ctrl+Alt+0 is done with group 2, so group 6 is current and
    its page in front: a click on the first copy button of the window copies
-   group 6's name, and on 第一页 the used name button of group 1 copies nothing.
-2. Another client holds Ctrl+Alt+2 before the start: that key stays with it,
+   group 6's name, and on 第一页 (seen to be in front) the used name button of
+   group 1 copies nothing. After a paste key and after a click the clipboard
+   offers the mark that keeps it out of clipboard managers' history.
+2. A person without a phone: Ctrl+Alt+3 pastes nothing (not the next
+   person's phone); Ctrl+Alt+0, then Ctrl+Alt+3 gives the next person's.
+3. Keys held: Ctrl and Alt still down after the digit, the text lands only
+   once they are let go; a paste that finishes 第五组 turns to 第二页; a
+   Ctrl+Alt+0 held for 1.5 s (the server repeating it) moves one person on.
+4. Another client holds Ctrl+Alt+2 before the start: that key stays with it,
    Ctrl+Alt+1 still pastes.
 
 Usage: paste_keys_end_to_end.py lanqilu_e2e paste_target x11_key_holder.
@@ -17,6 +24,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import paste_session as p  # noqa: E402
@@ -26,28 +34,32 @@ GROUPS = {
     1: ("张𠮷三", "110101199003070011", "13900000001"),
     2: ("李四", "110101199003070022", "13900000002"),
     6: ("王六", "110101199003070066", "13900000006"),
+    8: ("赵八", "110101199003070088", "13900000008"),
 }
-# Window-relative places from the layout: group slot 1's name copy button,
-# the first tab.
+# Window-relative places from the layout: group slot 1's and slot 3's name
+# copy buttons, the first tab.
 FIRST_COPY = (216 + 40, 2 + 24 + 18 + 10)
+THIRD_COPY = (216 + 40, 2 + 24 + 2 * 116 + 18 + 10)
 FIRST_TAB = (26, 12)
 
 
 def main():
     exe, target, holder = sys.argv[1:4]
-    return x.run_test(["Xvfb", "xdotool", "xclip"], 150, lambda deadline: (
-        walk_the_groups(exe, target, deadline) or key_held_elsewhere(exe, target, holder, deadline)))
+    return x.run_test(["Xvfb", "xdotool", "xclip"], 240, lambda deadline: (
+        walk_the_groups(exe, target, deadline) or person_without_phone(exe, target, deadline) or
+        keys_held(exe, target, deadline) or key_held_elsewhere(exe, target, holder, deadline)))
 
 
 class Stage:
-    def __init__(self, server, exe, target, deadline):
+    def __init__(self, server, exe, target, deadline, groups=None):
         self.deadline = deadline
         self.env = x.display_env(server.display)
         self.program = self.target = self.directory = None
         self.exe, self.target_exe = exe, target
+        self.groups = groups or GROUPS
 
     def start(self):
-        self.program, self.directory = p.start_program(self.exe, self.env, GROUPS)
+        self.program, self.directory = p.start_program(self.exe, self.env, self.groups)
         self.window = x.answer_greeting(self.env, self.deadline, self.program.pid, self.program)
         self.target = p.Target([self.target_exe], self.env)
         self.target_window = x.wait_for(
@@ -60,9 +72,22 @@ class Stage:
         out = x.run(self.env, self.deadline, "xdotool", *args)
         assert out.returncode == 0, "xdotool %s: %s" % (" ".join(args), out.stderr.decode(errors="replace"))
 
-    def clipboard(self):
-        out = x.run(self.env, self.deadline, "xclip", "-o", "-selection", "clipboard", timeout=5)
+    def clipboard(self, target=None):
+        args = ["-t", target] if target else []
+        out = x.run(self.env, self.deadline, "xclip", "-o", "-selection", "clipboard", *args, timeout=5)
         return out.stdout.decode("utf-8", errors="replace") if out.returncode == 0 else None
+
+    def assert_marked_private(self):
+        """The clipboard offers, beside its text, the target that clipboard
+        managers honour to leave a copy out of their history."""
+        targets = (self.clipboard("TARGETS") or "").split()
+        assert "x-kde-passwordManagerHint" in targets, "clipboard targets %r" % targets
+        assert "UTF8_STRING" in targets, "clipboard targets %r" % targets
+        hint = self.clipboard("x-kde-passwordManagerHint")
+        assert hint == "secret", "the hint reads %r" % hint
+
+    def focus_target(self):
+        self.xdo("windowfocus", "--sync", self.target_window)
 
     def click(self, place):
         self.xdo("mousemove", "--window", self.window, *map(str, place), "click", "1")
@@ -84,6 +109,7 @@ def walk_the_groups(exe, target, deadline):
             name1, card1, phone1 = GROUPS[1]
             s.xdo("key", "ctrl+alt+1")
             t.wait_field(1, name1)
+            s.assert_marked_private()
             s.xdo("key", "Tab", "ctrl+alt+2")
             t.wait_field(2, card1)
             s.xdo("key", "Tab", "ctrl+alt+3")
@@ -98,16 +124,82 @@ def walk_the_groups(exe, target, deadline):
             s.xdo("key", "ctrl+alt+0")
             x.wait_for("group 6's page", lambda: (s.click(FIRST_COPY), s.clipboard() == GROUPS[6][0])[1],
                        deadline, timeout=10)
+            s.assert_marked_private()
             # On 第一页, group 1's name button is greyed: a click copies nothing.
             s.click(FIRST_TAB)
+            # First seen in front: its third name button is empty group 3's,
+            # where 第二页's would copy group 8's name.
+            s.click(THIRD_COPY)
+            x.wait_for("第一页 in front", lambda: s.clipboard() == "", deadline, timeout=10)
             s.click(FIRST_COPY)
             # The program owns the clipboard and answers xclip's request after
             # the clicks that came before it: a copy would show here.
-            assert s.clipboard() == GROUPS[6][0], "a used copy button copied again: %r" % s.clipboard()
+            assert s.clipboard() == "", "a used copy button copied again: %r" % s.clipboard()
             assert t.fields == {1: GROUPS[2][0], 2: card1, 3: phone1}, "target fields %r" % t.fields
         finally:
             s.stop()
     print("walk: group 1 pasted into three fields, group 2's name next, Ctrl+Alt+0 brought group 6's page")
+    return 0
+
+
+def person_without_phone(exe, target, deadline):
+    people = {1: ("张三", "110105194912310021", ""), 2: ("李四", "110101199003070022", "13900139000")}
+    with x.live_display(deadline) as server:
+        s = Stage(server, exe, target, deadline, people)
+        try:
+            s.start()
+            t = s.target
+            s.xdo("key", "ctrl+alt+1")
+            t.wait_field(1, people[1][0])
+            s.xdo("key", "Tab", "ctrl+alt+2")
+            t.wait_field(2, people[1][1])
+            changes = t.changes
+            # No phone: nothing, and the next person's phone is not used up.
+            s.xdo("key", "Tab", "ctrl+alt+3")
+            s.xdo("key", "ctrl+alt+0", "ctrl+alt+3")
+            t.wait_field(3, people[2][2])
+            time.sleep(0.3)
+            assert t.changes == changes + 1, "the phone field changed %d times" % (t.changes - changes)
+            assert s.clipboard() == people[2][2]
+        finally:
+            s.stop()
+    print("no phone: Ctrl+Alt+3 pasted nothing, Ctrl+Alt+0 then Ctrl+Alt+3 gave the next person's phone")
+    return 0
+
+
+def keys_held(exe, target, deadline):
+    people = {n: ("人%d" % n, "1101011990030700%02d" % n, "139000000%02d" % n) for n in (5, 6, 7)}
+    with x.live_display(deadline) as server:
+        s = Stage(server, exe, target, deadline, people)
+        try:
+            s.start()
+            t = s.target
+            # The digit pressed and let go while Ctrl and Alt stay down: a
+            # Ctrl+V now would reach the target as Ctrl+Alt+V.
+            s.xdo("keydown", "ctrl+alt")
+            s.xdo("key", "1")
+            time.sleep(0.3)
+            assert t.fields[1] == "", "pasted before the keys were let go: %r" % t.fields[1]
+            s.xdo("keyup", "ctrl+alt")
+            t.wait_field(1, people[5][0])
+            s.xdo("key", "Tab", "ctrl+alt+2")
+            t.wait_field(2, people[5][1])
+            s.xdo("key", "Tab", "ctrl+alt+3")
+            t.wait_field(3, people[5][2])
+            # Group 5 finished by a paste: 第二页 with group 6 comes to the front.
+            x.wait_for("第二页 in front", lambda: (s.click(FIRST_COPY), s.clipboard() == people[6][0])[1],
+                       deadline, timeout=10)
+            # Held down, Ctrl+Alt+0 repeats; it must move one person only: 6 to 7.
+            s.focus_target()
+            s.xdo("keydown", "ctrl+alt+0")
+            time.sleep(1.5)
+            s.xdo("keyup", "ctrl+alt+0")
+            s.xdo("key", "shift+Tab", "shift+Tab", "ctrl+a", "ctrl+alt+1")
+            t.wait_field(1, people[7][0])
+        finally:
+            s.stop()
+    print("held: the paste waited for Ctrl and Alt; finishing group 5 turned to 第二页; "
+          "a held Ctrl+Alt+0 moved one person")
     return 0
 
 

@@ -2,6 +2,7 @@
 // person is, which field a key takes, what is greyed, when nothing is pasted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/paste_keys.h"
 #include "support/memory_window.h"
 #include "text/codepage.h"
+#include "window/record_groups.h"
 
 namespace {
 
@@ -30,21 +32,21 @@ struct KeyCase {
 const std::vector<KeyCase> kKeyCases = {
     {"first group's name", {{"编辑框1_姓名", "张𠮷三"}, {"编辑框1_身份证", "110"}}, {}, "姓名",
      false, false, "张𠮷三", {"按钮1_姓名"}, 1},
-    {"empty group skipped", {{"编辑框2_姓名", "李四"}}, {}, "姓名", false, false, "李四",
-     {"按钮2_姓名"}, 0},
-    {"group whose filled fields are used is skipped",
+    {"empty group skipped; the person stays marked while buttons are left",
+     {{"编辑框2_姓名", "李四"}}, {}, "姓名", false, false, "李四", {"按钮2_姓名"}, 2},
+    {"a person whose filled fields are used stays marked: the next one's field is not taken",
      {{"编辑框1_姓名", "张三"}, {"编辑框2_身份证", "220"}}, {"按钮1_姓名"}, "身份证", false, false,
-     "220", {"按钮2_身份证"}, 0},
+     std::nullopt, {}, 1},
     {"used field of the current person: nothing",
      {{"编辑框1_姓名", "张三"}, {"编辑框1_身份证", "110"}}, {"按钮1_姓名"}, "姓名", false, false,
      std::nullopt, {}, 1},
     {"empty field of the current person: nothing, the next person not taken",
      {{"编辑框1_姓名", "张三"}, {"编辑框2_手机号", "139"}}, {}, "手机号", false, false,
      std::nullopt, {}, 1},
-    {"nobody left", {{"编辑框3_姓名", "王五"}}, {"按钮3_姓名"}, "姓名", false, false,
-     std::nullopt, {}, 0},
+    {"nobody left", {{"编辑框3_姓名", "王五"}}, {"按钮3_姓名", "按钮3_身份证", "按钮3_手机号"}, "姓名",
+     false, false, std::nullopt, {}, 0},
     {"the last group", {{"编辑框25_手机号", "13900000025"}}, {}, "手机号", false, false,
-     "13900000025", {"按钮25_手机号"}, 0},
+     "13900000025", {"按钮25_手机号"}, 25},
     {"clipboard that cannot be had: button usable, nothing typed",
      {{"编辑框1_姓名", "张三"}}, {}, "姓名", true, false, std::nullopt, {}, 1},
     {"the last paste still waits: key not taken", {{"编辑框1_姓名", "张三"}}, {}, "姓名", false,
@@ -87,6 +89,92 @@ TEST(PasteKeys, CurrentPersonRules) {
     for (const std::string& button : c.greyed_now) expected[button] = true;
     EXPECT_EQ(w.disabled, expected);
     EXPECT_EQ(current_group(w), c.current_after);
+  }
+}
+
+// Sequences of keys as a user presses them while filling forms: a person is
+// finished by its last field or by Ctrl+Alt+0, and the next one starts only
+// with a name or after Ctrl+Alt+0.
+struct SequenceCase {
+  const char* what;
+  bool first_has_phone;
+  const char* keys;  // digits as pressed
+  std::vector<std::string> pasted;
+  int beeps;
+  int marked_after;
+  std::vector<std::string> greyed_after;  // every copy button greyed at the end
+  bool own_in_front = false;
+  bool paste_fails = false;
+};
+
+const std::vector<SequenceCase> kSequences = {
+    {"a person without a phone: the 3 beeps, the next person is untouched", false, "123", {"张三", "ID1"},
+     1, 1, {"按钮1_姓名", "按钮1_身份证"}},
+    {"without a phone, then 0: the next person is marked", false, "1230", {"张三", "ID1"}, 1, 2,
+     {"按钮1_姓名", "按钮1_身份证", "按钮1_手机号"}},
+    {"a confirmation box right after the ID: the second 2 beeps", true, "122", {"张三", "ID1"}, 1, 1,
+     {"按钮1_姓名", "按钮1_身份证"}},
+    {"a complete person marks the next one", true, "123", {"张三", "ID1", "PH1"}, 0, 2,
+     {"按钮1_姓名", "按钮1_身份证", "按钮1_手机号"}},
+    {"1 2 3 0: the 0 changes nothing", true, "1230", {"张三", "ID1", "PH1"}, 0, 2,
+     {"按钮1_姓名", "按钮1_身份证", "按钮1_手机号"}},
+    {"1 2 3 0 1: the next person's name", true, "12301", {"张三", "ID1", "PH1", "李四"}, 0, 2,
+     {"按钮1_姓名", "按钮1_身份证", "按钮1_手机号", "按钮2_姓名"}},
+    {"1 2 3 1: the next person's name", true, "1231", {"张三", "ID1", "PH1", "李四"}, 0, 2,
+     {"按钮1_姓名", "按钮1_身份证", "按钮1_手机号", "按钮2_姓名"}},
+    {"1 2 3 2: a confirmation box of the finished form, nothing of the next person used", true, "1232",
+     {"张三", "ID1", "PH1"}, 1, 2, {"按钮1_姓名", "按钮1_身份证", "按钮1_手机号"}},
+    {"1 2 3 0 0: the second 0 skips the next person on purpose", true, "12300", {"张三", "ID1", "PH1"}, 0,
+     3, {"按钮1_姓名", "按钮1_身份证", "按钮1_手机号", "按钮2_姓名", "按钮2_身份证", "按钮2_手机号"}},
+    {"1 2 3 1 2 3: the next person whole", true, "123123", {"张三", "ID1", "PH1", "李四", "ID2", "PH2"}, 0,
+     3, {"按钮1_姓名", "按钮1_身份证", "按钮1_手机号", "按钮2_姓名", "按钮2_身份证", "按钮2_手机号"}},
+    {"0 on a person nothing was pasted from skips it", true, "01", {"李四"}, 0, 2,
+     {"按钮1_姓名", "按钮1_身份证", "按钮1_手机号", "按钮2_姓名"}},
+    {"0 on the last person, then nobody is left", true, "0001", {}, 1, 0,
+     {"按钮1_姓名", "按钮1_身份证", "按钮1_手机号", "按钮2_姓名", "按钮2_身份证", "按钮2_手机号",
+      "按钮3_姓名", "按钮3_身份证", "按钮3_手机号"}},
+    {"our own window in front: nothing copied, pasted or greyed", true, "120", {}, 3, 1, {}, true},
+    {"a paste that could not be typed is not counted", true, "12", {}, 2, 1, {}, false, true},
+};
+
+TEST(PasteKeys, SequencesFinishOnePersonAndStartTheNextOnlyWithANameOrZero) {
+  for (const SequenceCase& c : kSequences) {
+    SCOPED_TRACE(std::string(c.what) + " (" + c.keys + ")");
+    MemoryWindow w;
+    const char* people[3][3] = {{"张三", "ID1", c.first_has_phone ? "PH1" : ""},
+                                {"李四", "ID2", "PH2"},
+                                {"王五", "ID3", "PH3"}};
+    for (int n = 1; n <= 3; ++n)
+      for (int f = 0; f < 3; ++f)
+        w.edits[edit_box_name(n, kFieldKeys[f])] = utf8_to_text(people[n - 1][f]);
+    w.own_in_front = c.own_in_front;
+    w.paste_fails = c.paste_fails;
+    w.clipboard = "before";
+    PasteKeys keys;
+    for (const char* k = c.keys; *k != '\0'; ++k) {
+      if (*k == '0')
+        keys.next_person(w);
+      else
+        keys.paste_field(w, kFieldKeys[*k - '1']);
+    }
+    std::vector<std::string> pasted;
+    for (const Text& t : w.pasted) pasted.push_back(text_to_utf8(t));
+    EXPECT_EQ(pasted, c.pasted);
+    EXPECT_EQ(w.beeps, c.beeps);
+    EXPECT_EQ(current_group(w), c.marked_after);
+    std::vector<std::string> greyed;
+    for (const auto& [button, off] : w.disabled)
+      if (off) greyed.push_back(button);
+    std::vector<std::string> expected = c.greyed_after;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(greyed, expected);
+    // What was pasted last stays on the clipboard for a plain Ctrl+V.
+    if (!c.pasted.empty()) {
+      EXPECT_EQ(text_to_utf8(w.clipboard), c.pasted.back());
+    }
+    if (c.own_in_front) {
+      EXPECT_EQ(w.clipboard, "before");
+    }
   }
 }
 

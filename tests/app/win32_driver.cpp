@@ -11,6 +11,11 @@
 //   win32_driver hotkey DIGIT          hold Ctrl+Alt+DIGIT as a global key until ended;
 //                                      prints "held" or "refused" first
 //   win32_driver answer TITLE          Return on that message box
+//   win32_driver answer-no TITLE       click the No button of that question box
+//   win32_driver front -               print the title of the foreground window
+//   win32_driver clipboard -           print each registered format on the clipboard
+//                                      and its bytes in hex, "NAME HEX" a line, then
+//                                      the text as "text TEXT"
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
 //   win32_driver type CONTROL TEXT     select all, then type TEXT key by key
@@ -227,6 +232,54 @@ int main() {
     HWND focus = target != nullptr ? target : box;
     PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
     PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
+    return 0;
+  }
+  if (command == L"front") {
+    HWND front = GetForegroundWindow();
+    print_utf8(front != nullptr ? title_of(front) : std::wstring());
+    return 0;
+  }
+  if (command == L"clipboard") {
+    bool opened = false;
+    for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
+      if (attempt > 0) Sleep(25);
+      opened = OpenClipboard(nullptr) != FALSE;
+    }
+    if (!opened) return fail("clipboard taken", L"");
+    for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) {
+      wchar_t name[256];
+      if (GetClipboardFormatNameW(format, name, 256) <= 0) continue;  // a standard format
+      std::string hex;
+      if (HANDLE data = GetClipboardData(format)) {
+        const SIZE_T size = GlobalSize(data);
+        if (const auto* bytes = static_cast<const unsigned char*>(size > 0 ? GlobalLock(data) : nullptr)) {
+          for (SIZE_T i = 0; i < size; ++i) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", bytes[i]);
+            hex += two;
+          }
+          GlobalUnlock(data);
+        }
+      }
+      std::printf("%s %s\n", utf8(name).c_str(), hex.c_str());
+    }
+    std::wstring text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+        text = chars;
+        GlobalUnlock(data);
+      }
+    }
+    CloseClipboard();
+    std::printf("text %s\n", utf8(text).c_str());
+    std::fflush(stdout);
+    return 0;
+  }
+  if (command == L"answer-no") {
+    HWND box = visible_window(argv[2]);
+    HWND no = box != nullptr ? GetDlgItem(box, IDNO) : nullptr;
+    if (no == nullptr) return fail("no No button", argv[2]);
+    PostMessageW(no, BM_CLICK, 0, 0);
     return 0;
   }
   if (command == L"field" && argc > 3) {

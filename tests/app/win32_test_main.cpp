@@ -6,5 +6,6 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   set_message_box_answerer([](const std::wstring&, const std::wstring&) {});
+  set_question_answerer([](const std::wstring&, const std::wstring&) { return true; });
   return RUN_ALL_TESTS();
 }

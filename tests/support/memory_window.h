@@ -45,6 +45,13 @@ public:
   void show_message_box(const Text& text, const Text& caption) override {
     messages.push_back({text, caption});
   }
+  bool ask_yes_no(const Text& text, const Text& caption) override {
+    questions.push_back({text, caption});
+    if (answers.empty()) return true;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
   void set_status_text(const Text& text) override { status = text; }
   int timer_period(std::string_view name) const override {
     const auto it = periods.find(name);
@@ -75,7 +82,11 @@ public:
       if (taken_digits.find(k.digit) != std::string::npos) result.taken.push_back(k.digit);
     return result;
   }
-  void paste_into_focused_program() override { pasted.push_back(clipboard); }
+  void paste_into_focused_program(std::function<void(bool)> done) override {
+    if (!paste_fails) pasted.push_back(clipboard);
+    done(!paste_fails);
+  }
+  bool own_window_in_front() const override { return own_in_front; }
   bool paste_waiting() const override { return paste_still_waiting; }
   void mark_current_group(int group, bool bring_page_to_front) override {
     marked_group = group;
@@ -120,6 +131,8 @@ public:
     Text text, caption;
   };
   std::vector<Message> messages;  // every message box shown, in order
+  std::vector<Message> questions;  // every Yes/No question asked, in order
+  std::deque<bool> answers;        // the answers to give, in order; Yes once they run out
   bool topmost = false;
   bool clipboard_fails = false;  // as when another program holds the clipboard
 
@@ -130,6 +143,8 @@ public:
   GlobalKeysResult::Reach keys_reach = GlobalKeysResult::Reach::everywhere;
   std::vector<Text> pasted;
   bool paste_still_waiting = false;
+  bool paste_fails = false;   // as when Ctrl+V could not be typed
+  bool own_in_front = false;  // one of our windows has the focus
   int marked_group = -1;  // -1: never marked
   int page_in_front = 0;
   std::map<std::string, Text, std::less<>> labels;

@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   set_message_box_answerer([](const QString&, const QString&) {});
+  set_question_answerer([](const QString&, const QString&) { return true; });
   return RUN_ALL_TESTS();
 }

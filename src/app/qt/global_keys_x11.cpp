@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -32,6 +33,38 @@ struct X11GlobalKeys::Impl {
   QTimer poll;
   QDeadlineTimer give_up;
   std::function<void(bool)> on_done;
+  // One press, one action: a held key repeats. With the server's detectable
+  // auto-repeat the repeats are presses without releases; without it each
+  // comes as a release and a press of the same moment. Either way a press is
+  // taken only when its key was up.
+  struct Held {
+    xcb_keycode_t code;
+    xcb_timestamp_t last_press;  // the press or its latest repeat
+  };
+  std::vector<Held> down;
+  xcb_keycode_t last_release_code = 0;
+  xcb_timestamp_t last_release_time = 0;
+
+  bool take_press(xcb_keycode_t code, xcb_timestamp_t time) {
+    const bool repeat_pair = last_release_code == code && last_release_time == time;
+    last_release_code = 0;
+    const auto held = std::find_if(down.begin(), down.end(), [code](const Held& h) { return h.code == code; });
+    if (held != down.end()) {
+      // Repeats follow each other within a fraction of a second; a press
+      // long after the last one means its release was never seen.
+      const bool repeat = time - held->last_press < 1000;
+      held->last_press = time;
+      return !repeat;
+    }
+    down.push_back({code, time});
+    return !repeat_pair;
+  }
+  void take_release(xcb_keycode_t code, xcb_timestamp_t time) {
+    down.erase(std::remove_if(down.begin(), down.end(), [code](const Held& h) { return h.code == code; }),
+               down.end());
+    last_release_code = code;
+    last_release_time = time;
+  }
 
   // The first keycode whose unshifted symbol is sym; 0 when the keymap has none.
   xcb_keycode_t keycode_of(xcb_keysym_t sym) const {
@@ -72,27 +105,34 @@ struct X11GlobalKeys::Impl {
     return false;
   }
 
-  void type_ctrl_v() {
+  // False when Ctrl+V could not be typed: no XTEST, no key for Ctrl or V in
+  // the keymap, or the server refused a fake key.
+  bool type_ctrl_v() {
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
+    if (xtest == nullptr || !xtest->present) return false;
     const xcb_keycode_t ctrl = keycode_of(kControlL), v = keycode_of(kLowerV);
-    if (ctrl == 0 || v == 0) return;
+    if (ctrl == 0 || v == 0) return false;
     const auto fake = [this](std::uint8_t type, xcb_keycode_t code) {
-      xcb_test_fake_input(connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+      return xcb_test_fake_input_checked(connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     };
-    fake(XCB_KEY_PRESS, ctrl);
-    fake(XCB_KEY_PRESS, v);
-    fake(XCB_KEY_RELEASE, v);
-    fake(XCB_KEY_RELEASE, ctrl);
-    xcb_flush(connection);
+    const xcb_void_cookie_t cookies[] = {fake(XCB_KEY_PRESS, ctrl), fake(XCB_KEY_PRESS, v),
+                                         fake(XCB_KEY_RELEASE, v), fake(XCB_KEY_RELEASE, ctrl)};
+    bool typed = true;
+    for (const xcb_void_cookie_t& cookie : cookies) {
+      Freed<xcb_generic_error_t> error{xcb_request_check(connection, cookie)};
+      if (error.p != nullptr) typed = false;
+    }
+    return typed;
   }
 
   void try_paste() {
-    const bool down = keys_down();
-    if (down && !give_up.hasExpired()) return;  // the poll comes back
+    const bool held = keys_down();
+    if (held && !give_up.hasExpired()) return;  // the poll comes back
     poll.stop();
-    if (!down) type_ctrl_v();
+    const bool typed = !held && type_ctrl_v();
     auto done = std::move(on_done);
     on_done = nullptr;
-    if (done) done(!down);
+    if (done) done(typed);
   }
 };
 
@@ -166,12 +206,31 @@ void X11GlobalKeys::paste_when_released(std::function<void(bool)> on_done) {
 
 bool X11GlobalKeys::paste_waiting() const { return impl_->poll.isActive(); }
 
+unsigned long X11GlobalKeys::focus_window() const {
+  Freed<xcb_get_input_focus_reply_t> focus{
+      xcb_get_input_focus_reply(impl_->connection, xcb_get_input_focus(impl_->connection), nullptr)};
+  return focus.p == nullptr ? 0 : focus.p->focus;
+}
+
 bool X11GlobalKeys::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7f) != XCB_KEY_PRESS) return false;
+  const std::uint8_t kind = event->response_type & 0x7f;
+  if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+  // Press and release events share one layout.
   auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
-  if (press->event != impl_->root || (press->state & kCtrlAlt) != kCtrlAlt) return false;
+  if (press->event != impl_->root) return false;
+  const auto grabbed = std::find_if(impl_->grabbed.begin(), impl_->grabbed.end(),
+                                    [press](const auto& key) { return key.first == press->detail; });
+  if (grabbed == impl_->grabbed.end()) return false;
+  // The release ends the grab the press set off, whatever modifiers are
+  // still down by then.
+  if (kind == XCB_KEY_RELEASE) {
+    impl_->take_release(press->detail, press->time);
+    return true;
+  }
+  if ((press->state & kCtrlAlt) != kCtrlAlt) return false;
+  if (!impl_->take_press(press->detail, press->time)) return true;  // a repeat of a held key
   for (const auto& [code, name] : impl_->grabbed) {
     if (code == press->detail) {
       // Handled after the filter returns, so a handler's own X requests do

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -41,6 +42,11 @@ private:
 
 MessageBoxAnswerer& message_box_answerer() {
   static MessageBoxAnswerer answerer;
+  return answerer;
+}
+
+QuestionAnswerer& question_answerer() {
+  static QuestionAnswerer answerer;
   return answerer;
 }
 
@@ -106,6 +112,8 @@ protected:
 void set_message_box_answerer(MessageBoxAnswerer answerer) {
   message_box_answerer() = std::move(answerer);
 }
+
+void set_question_answerer(QuestionAnswerer answerer) { question_answerer() = std::move(answerer); }
 
 MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
     : QWidget(nullptr,
@@ -442,8 +450,14 @@ void MainWindow::set_check_box_ticked(std::string_view name, bool ticked) {
 bool MainWindow::set_clipboard_text(const Text& text) {
   // On X11 the clipboard is served from this process's event loop, which the
   // handlers never block for long. Setting it does not fail here.
-  if (QClipboard* clipboard = QGuiApplication::clipboard())
-    clipboard->setText(from_text(text), QClipboard::Clipboard);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return true;
+  auto* data = new QMimeData;
+  data->setText(from_text(text));
+  // Names and ID card numbers: clipboard managers that honour this mark
+  // keep them out of their history. The text itself pastes as before.
+  data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+  clipboard->setMimeData(data, QClipboard::Clipboard);
   return true;
 }
 
@@ -467,6 +481,16 @@ void MainWindow::show_message_box(const Text& text, const Text& caption) {
                   isVisible() ? this : nullptr);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
+}
+
+bool MainWindow::ask_yes_no(const Text& text, const Text& caption) {
+  if (question_answerer()) return question_answerer()(from_text(text), from_text(caption));
+  QMessageBox box(QMessageBox::Question, from_text(caption), from_text(text),
+                  QMessageBox::Yes | QMessageBox::No, isVisible() ? this : nullptr);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void MainWindow::set_status_text(const Text& text) {
@@ -522,12 +546,23 @@ GlobalKeysResult MainWindow::register_global_keys(const std::vector<GlobalKey>& 
   return result;
 }
 
-void MainWindow::paste_into_focused_program() {
-  // With this window in front, Ctrl+V would paste into one of its own boxes.
-  if (global_keys_ == nullptr || isActiveWindow() || global_keys_->paste_waiting()) return;
-  global_keys_->paste_when_released([](bool typed) {
-    if (!typed) QApplication::beep();
-  });
+void MainWindow::paste_into_focused_program(std::function<void(bool)> done) {
+  // With a window of ours in front, Ctrl+V would paste into one of its own boxes.
+  if (global_keys_ == nullptr || own_window_in_front() || global_keys_->paste_waiting()) {
+    done(false);
+    return;
+  }
+  global_keys_->paste_when_released(std::move(done));
+}
+
+bool MainWindow::own_window_in_front() const {
+  if (global_keys_ == nullptr) return QApplication::activeWindow() != nullptr;
+  // Qt tells a window it lost the focus a few hundred milliseconds late (it
+  // waits for a focus coming back); the server knows at once.
+  const unsigned long focus = global_keys_->focus_window();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->internalWinId() != 0 && w->internalWinId() == focus) return true;
+  return false;
 }
 
 bool MainWindow::paste_waiting() const { return global_keys_ != nullptr && global_keys_->paste_waiting(); }

@@ -38,6 +38,7 @@ public:
   bool set_clipboard_text(const Text& text) override;
   void set_focus(std::string_view name) override;
   void show_message_box(const Text& text, const Text& caption) override;
+  bool ask_yes_no(const Text& text, const Text& caption) override;
   void set_status_text(const Text& text) override;
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;
@@ -45,7 +46,8 @@ public:
   void mark_edit_box(std::string_view name, const Text& reason) override;
   void post_task(std::function<void(Window&)> task) override;
   GlobalKeysResult register_global_keys(const std::vector<GlobalKey>& keys) override;
-  void paste_into_focused_program() override;
+  void paste_into_focused_program(std::function<void(bool typed)> done) override;
+  bool own_window_in_front() const override;
   bool paste_waiting() const override;
   void mark_current_group(int group, bool bring_page_to_front) override;
   void set_label_text(std::string_view name, const Text& text) override;
@@ -94,3 +96,6 @@ private:
 // instead of a modal box; null restores the real box.
 using MessageBoxAnswerer = std::function<void(const QString& text, const QString& caption)>;
 void set_message_box_answerer(MessageBoxAnswerer answerer);
+// The same for Yes/No questions: the answerer's result is the answer.
+using QuestionAnswerer = std::function<bool(const QString& text, const QString& caption)>;
+void set_question_answerer(QuestionAnswerer answerer);

@@ -10,6 +10,40 @@ bool open_clipboard(HWND owner) {
   return false;
 }
 
+// A block of the clipboard's own: movable global memory holding these bytes.
+HGLOBAL global_block(const void* bytes, std::size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  if (block == nullptr) return block;
+  void* data = GlobalLock(block);
+  if (data == nullptr) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  CopyMemory(data, bytes, size);
+  GlobalUnlock(block);
+  return block;
+}
+
+// Hands a block to the open clipboard; frees it when the clipboard did not take it.
+bool place(UINT format, HGLOBAL block) {
+  if (block == nullptr) return false;
+  if (SetClipboardData(format, block) != nullptr) return true;
+  GlobalFree(block);
+  return false;
+}
+
+// Names, ID card numbers and phones stay out of clipboard history and the
+// cloud clipboard: the registered formats Windows' clipboard history and
+// clipboard monitors look for beside the text. The first one counts by its
+// presence, whatever it holds; a block of no bytes is not a clipboard block
+// everywhere (Wine drops it), so it holds a zero too.
+void mark_private() {
+  const DWORD no = 0;
+  place(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing"), global_block(&no, sizeof no));
+  place(RegisterClipboardFormatW(L"CanIncludeInClipboardHistory"), global_block(&no, sizeof no));
+  place(RegisterClipboardFormatW(L"CanUploadToCloudClipboard"), global_block(&no, sizeof no));
+}
+
 }  // namespace
 
 std::optional<std::wstring> clipboard_text(HWND owner) {
@@ -29,15 +63,9 @@ bool put_clipboard_text(HWND owner, std::wstring_view text) {
   if (!open_clipboard(owner)) return false;
   bool placed = false;
   if (EmptyClipboard()) {
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes)) {
-      if (void* data = GlobalLock(block)) {
-        CopyMemory(data, text.data(), text.size() * sizeof(wchar_t));  // the zero is already there
-        GlobalUnlock(block);
-        placed = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
-      }
-      if (!placed) GlobalFree(block);  // the clipboard owns it only once placed
-    }
+    const std::wstring terminated(text);
+    placed = place(CF_UNICODETEXT, global_block(terminated.c_str(), (terminated.size() + 1) * sizeof(wchar_t)));
+    if (placed) mark_private();
   }
   CloseClipboard();
   return placed;

@@ -52,8 +52,12 @@ bool Win32GlobalKeys::keys_down() const {
   return false;
 }
 
-void Win32GlobalKeys::paste_when_released() {
-  if (waiting_) return;
+void Win32GlobalKeys::paste_when_released(std::function<void(bool)> done) {
+  if (waiting_) {
+    done(false);
+    return;
+  }
+  done_ = std::move(done);
   give_up_at_ = GetTickCount64() + 2000;
   waiting_ = true;
   try_paste();
@@ -71,17 +75,24 @@ void Win32GlobalKeys::try_paste() {
   if (down && GetTickCount64() < give_up_at_) return;
   KillTimer(owner_, kPollTimer);
   waiting_ = false;
-  if (down) {
-    // Held too long: Ctrl+V now would reach the program as Ctrl+Alt+V.
-    MessageBeep(MB_ICONWARNING);
-    return;
+  auto done = std::move(done_);
+  done_ = nullptr;
+  // Held too long: Ctrl+V now would reach the program as Ctrl+Alt+V.
+  bool typed = !down;
+  if (typed) {
+    INPUT inputs[4] = {};
+    key_input(inputs[0], VK_CONTROL, false);
+    key_input(inputs[1], 'V', false);
+    key_input(inputs[2], 'V', true);
+    key_input(inputs[3], VK_CONTROL, true);
+    // Fewer events than asked (blocked by a program of higher integrity, or
+    // another input in between): the paste did not happen as a whole, and a
+    // Ctrl left down would turn the user's next key into a shortcut.
+    const UINT sent = SendInput(4, inputs, sizeof(INPUT));
+    typed = sent == 4;
+    if (!typed && sent > 0) SendInput(1, &inputs[3], sizeof(INPUT));
   }
-  INPUT inputs[4] = {};
-  key_input(inputs[0], VK_CONTROL, false);
-  key_input(inputs[1], 'V', false);
-  key_input(inputs[2], 'V', true);
-  key_input(inputs[3], VK_CONTROL, true);
-  SendInput(4, inputs, sizeof(INPUT));
+  if (done) done(typed);
 }
 
 // --- The main window's share ------------------------------------------------
@@ -97,10 +108,21 @@ GlobalKeysResult Win32MainWindow::register_global_keys(const std::vector<GlobalK
   return result;
 }
 
-void Win32MainWindow::paste_into_focused_program() {
-  // With this window in front, Ctrl+V would paste into one of its own boxes.
-  if (global_keys_ == nullptr || GetForegroundWindow() == hwnd_) return;
-  global_keys_->paste_when_released();
+void Win32MainWindow::paste_into_focused_program(std::function<void(bool)> done) {
+  // With a window of ours in front, Ctrl+V would paste into one of its own boxes.
+  if (global_keys_ == nullptr || own_window_in_front()) {
+    done(false);
+    return;
+  }
+  global_keys_->paste_when_released(std::move(done));
+}
+
+// The main window or one of its message boxes: any window of this process.
+bool Win32MainWindow::own_window_in_front() const {
+  HWND front = GetForegroundWindow();
+  DWORD process = 0;
+  if (front != nullptr) GetWindowThreadProcessId(front, &process);
+  return front != nullptr && process == GetCurrentProcessId();
 }
 
 bool Win32MainWindow::paste_waiting() const { return global_keys_ != nullptr && global_keys_->waiting(); }

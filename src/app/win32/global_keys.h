@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ public:
   // The event of a WM_HOTKEY, or null when it is none of ours.
   const std::string* event_of(WPARAM id, LPARAM keys);
   // Types Ctrl+V once the modifiers and the last key are up; polls with a
-  // window timer, giving up (with a beep) after about 2 s.
-  void paste_when_released();
+  // window timer, giving up after about 2 s. done(true) once the whole Ctrl+V
+  // went into the input stream, done(false) otherwise.
+  void paste_when_released(std::function<void(bool typed)> done);
   bool waiting() const { return waiting_; }
   // WM_TIMER: true when the timer was the paste's poll.
   bool on_timer(WPARAM id);
@@ -37,5 +39,6 @@ private:
   std::vector<std::pair<int, std::string>> registered_;  // hot key id → event
   UINT last_key_ = 0;                                   // virtual key of the last hot key
   bool waiting_ = false;
+  std::function<void(bool)> done_;
   ULONGLONG give_up_at_ = 0;
 };

@@ -26,6 +26,11 @@ MessageBoxAnswerer& message_box_answerer() {
   return answerer;
 }
 
+QuestionAnswerer& question_answerer() {
+  static QuestionAnswerer answerer;
+  return answerer;
+}
+
 COLORREF colour_ref(const Rgb& c) { return RGB(c.r, c.g, c.b); }
 
 HINSTANCE instance() { return GetModuleHandleW(nullptr); }
@@ -63,6 +68,7 @@ struct Win32MainWindow::Mailbox {
 };
 
 void set_message_box_answerer(MessageBoxAnswerer answerer) { message_box_answerer() = std::move(answerer); }
+void set_question_answerer(QuestionAnswerer answerer) { question_answerer() = std::move(answerer); }
 
 Win32MainWindow::Win32MainWindow(EventTable events, const WindowLayout& window_layout)
     : events_(std::move(events)), layout_(window_layout), mailbox_(std::make_shared<Mailbox>()) {}
@@ -453,6 +459,7 @@ void Win32MainWindow::start() {
   UpdateWindow(hwnd_);
   SetForegroundWindow(hwnd_);
   if (saved_focus_ != nullptr) SetFocus(saved_focus_);
+  started_ = true;
 }
 
 LRESULT CALLBACK Win32MainWindow::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -512,14 +519,14 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(hwnd_, focus)) saved_focus_ = focus;
-      } else if (saved_focus_ != nullptr && IsWindow(saved_focus_)) {
-        SetFocus(saved_focus_);
+      } else if (HWND focus = focus_to_restore()) {
+        SetFocus(focus);
         return 0;
       }
       break;
     case WM_SETFOCUS:
-      if (saved_focus_ != nullptr && IsWindow(saved_focus_)) {
-        SetFocus(saved_focus_);
+      if (HWND focus = focus_to_restore()) {
+        SetFocus(focus);
         return 0;
       }
       break;
@@ -663,6 +670,17 @@ void Win32MainWindow::show_message_box(const Text& text, const Text& caption) {
   MessageBoxW(owner, wide_text.c_str(), wide_caption.c_str(), MB_OK | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL));
 }
 
+bool Win32MainWindow::ask_yes_no(const Text& text, const Text& caption) {
+  const std::wstring wide_text = text_to_wide(text), wide_caption = text_to_wide(caption);
+  if (question_answerer()) return question_answerer()(wide_text, wide_caption);
+  HWND owner = hwnd_ != nullptr && IsWindowVisible(hwnd_) ? hwnd_ : nullptr;
+  // MB_YESNO has no Cancel: Esc and the close box do nothing, so the answer
+  // is always one the user chose.
+  return MessageBoxW(owner, wide_text.c_str(), wide_caption.c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1 | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL)) ==
+         IDYES;
+}
+
 void Win32MainWindow::set_status_text(const Text& text) {
   if (status_bar_ != nullptr) SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text_to_wide(text).c_str()));
 }
@@ -736,6 +754,19 @@ void Win32MainWindow::post_task(std::function<void(Window&)> task) {
   if (wake && !PostMessageW(mailbox_->hwnd, kTaskMessage, 0, 0)) mailbox_->tasks.pop_back();
 }
 
+// The saved focus, when it is still to be seen; else the first control of
+// the page in front, so that typing never lands in a hidden box.
+HWND Win32MainWindow::focus_to_restore() {
+  // The first activation gives the focus chosen at start, wherever it lies.
+  if (!started_) return saved_focus_ != nullptr && IsWindow(saved_focus_) ? saved_focus_ : nullptr;
+  if (saved_focus_ != nullptr && IsWindow(saved_focus_) && IsWindowVisible(saved_focus_)) return saved_focus_;
+  if (tab_control_ == nullptr || pages_.empty()) return nullptr;
+  const int page = static_cast<int>(SendMessageW(tab_control_, TCM_GETCURSEL, 0, 0));
+  if (page < 0 || page >= static_cast<int>(pages_.size())) return nullptr;
+  saved_focus_ = first_tab_stop(pages_[static_cast<std::size_t>(page)]);
+  return saved_focus_;
+}
+
 void Win32MainWindow::mark_current_group(int group, bool bring_page_to_front) {
   auto title = [this](int n, bool marked) {
     if (HWND box = control(group_box_name(n)))
@@ -749,6 +780,14 @@ void Win32MainWindow::mark_current_group(int group, bool bring_page_to_front) {
     const int page = (group - 1) / kGroupsPerPage;
     SendMessageW(tab_control_, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
     show_page(page);
+    // The page turned by itself (a paste key, another program in front): the
+    // focus kept for the window's return follows it, and a focus that sat on
+    // the page now hidden moves to the new page's first control.
+    if (saved_focus_ != nullptr && !IsWindowVisible(saved_focus_)) saved_focus_ = nullptr;
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(hwnd_, focus) && !IsWindowVisible(focus)) {
+      if (HWND first = focus_to_restore()) SetFocus(first);
+    }
   }
 }
 

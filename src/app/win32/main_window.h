@@ -51,6 +51,7 @@ public:
   bool set_clipboard_text(const Text& text) override;
   void set_focus(std::string_view name) override;
   void show_message_box(const Text& text, const Text& caption) override;
+  bool ask_yes_no(const Text& text, const Text& caption) override;
   void set_status_text(const Text& text) override;
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;
@@ -58,7 +59,8 @@ public:
   void mark_edit_box(std::string_view name, const Text& reason) override;
   void post_task(std::function<void(Window&)> task) override;
   GlobalKeysResult register_global_keys(const std::vector<GlobalKey>& keys) override;
-  void paste_into_focused_program() override;
+  void paste_into_focused_program(std::function<void(bool typed)> done) override;
+  bool own_window_in_front() const override;
   bool paste_waiting() const override;
   void mark_current_group(int group, bool bring_page_to_front) override;
   void set_label_text(std::string_view name, const Text& text) override;
@@ -85,6 +87,7 @@ private:
   void make_icons();
   void show_page(int page);
   void turn_page(int step);
+  HWND focus_to_restore();
   static HWND first_tab_stop(HWND holder);
   void fit_to_work_area(bool centre);
   int scale(int pixels) const;
@@ -108,6 +111,7 @@ private:
   HFONT font_ = nullptr;                            // the controls' own font
   std::unordered_map<std::string, HFONT> named_fonts_;  // controls with a font of their own
   std::unordered_map<COLORREF, HBRUSH> brushes_;
+  bool started_ = false;         // shown and given its first focus
   HWND saved_focus_ = nullptr;  // where the focus goes when the window is activated
   HWND tooltip_ = nullptr;      // the reasons of marked edit boxes; made on the first mark
   std::unordered_set<HWND> marked_;
@@ -121,3 +125,6 @@ private:
 // instead of a modal box; an empty function restores the real box.
 using MessageBoxAnswerer = std::function<void(const std::wstring& text, const std::wstring& caption)>;
 void set_message_box_answerer(MessageBoxAnswerer answerer);
+// The same for Yes/No questions: the answerer's result is the answer.
+using QuestionAnswerer = std::function<bool(const std::wstring& text, const std::wstring& caption)>;
+void set_question_answerer(QuestionAnswerer answerer);
