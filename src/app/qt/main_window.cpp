@@ -505,6 +505,9 @@ bool MainWindow::ask_yes_no(const Text& text, const Text& caption) {
                   QMessageBox::Yes | QMessageBox::No, isVisible() ? this : nullptr);
   box.setDefaultButton(QMessageBox::Yes);
   box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+  // The words Chinese Windows puts on these buttons, with the same keys.
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
   box.setWindowModality(Qt::ApplicationModal);
   return box.exec() == QMessageBox::Yes;
 }
