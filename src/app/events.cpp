@@ -7,6 +7,7 @@
 #include "app/layout.h"
 #include "app/number_checks.h"
 #include "app/paste_keys.h"
+#include "app/unsaved_changes.h"
 #include "clock/clock.h"
 #include "records/records.h"
 
@@ -15,6 +16,7 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   // in place before the move-only table takes them.
   std::vector<EventBinding> t;
   auto keys = std::make_shared<PasteKeys>();
+  auto unsaved = std::make_shared<UnsavedChanges>();
   for (int n = 1; n <= kGroupCount; ++n) {
     // A click on a copy or restore button decides by hand who is done.
     for (std::string_view key : kFieldKeys)
@@ -28,7 +30,10 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
                  }});
     for (std::string_view key : kFieldKeys) {
       std::string box = edit_box_name(n, key);
-      t.push_back({box, [box](Window& w) { check_edit_box(w, box); }});
+      t.push_back({box, [box, unsaved](Window& w) {
+                     check_edit_box(w, box);
+                     unsaved->box_changed(w);
+                   }});
     }
   }
   static constexpr const char* pages[] = {"第一页", "第二页", "第三页", "第四页", "第五页"};
@@ -44,11 +49,14 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
                [](Window& w) { fill_phones(w, "编辑框_全部手机号", 1, kGroupCount); }});
   t.push_back({"编辑框_全部手机号", [](Window& w) { check_edit_box(w, "编辑框_全部手机号"); }});
   t.push_back({"选择框_窗口置顶", on_topmost_clicked});
-  t.push_back({"按钮_保存配置", [](Window& w) { save_records(w); }});
-  t.push_back({"按钮_读取配置", [keys](Window& w) {
-                 keys->forget_served();
-                 load_records(w);
+  t.push_back({"按钮_保存配置", [unsaved](Window& w) {
+                 if (save_records(w)) unsaved->matched_file(w);
                }});
+  t.push_back({"按钮_读取配置", [keys, unsaved](Window& w) {
+                 keys->forget_served();
+                 if (load_records(w)) unsaved->matched_file(w);
+               }});
+  t.push_back({std::string(kUnsavedCopyTimer), [unsaved](Window& w) { unsaved->timer_ran_out(w); }});
   t.push_back({"选择框_记住配置", [](Window& w) { store_remember_flag(w); }});
   t.push_back({"按钮_显示_关闭", toggle_clock});
   auto clock = std::make_shared<NetworkClock>(clock_settings);
@@ -57,16 +65,27 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   // page follows too, except on the clock's tick and on an edit box's own
   // change, which must not turn the page under someone typing.
   for (EventBinding& b : t) {
-    const bool follow_page = b.control != "时钟" && !b.control.starts_with("编辑框");
+    const bool follow_page =
+        b.control != "时钟" && b.control != kUnsavedCopyTimer && !b.control.starts_with("编辑框");
     b.handler = [inner = std::move(b.handler), keys, follow_page](Window& w) {
       inner(w);
       keys->refresh(w, follow_page);
     };
   }
-  t.push_back({"", [keys](Window& w) {
+  // The offer of an earlier run's unsaved copy comes once the window is shown;
+  // its Yes writes the boxes, and the mark follows as after typing.
+  auto offer = [keys, unsaved](Window& w) {
+    unsaved->offer(w);
+    keys->refresh(w, false);
+  };
+  t.push_back({"", [keys, unsaved, offer](Window& w) {
                  on_window_created(w);
                  keys->start(w);
+                 unsaved->start(w);
+                 w.post_task(offer);
                }});
+  // Closing stays instant; a copy still due is written before the window goes.
+  t.push_back({std::string(kWindowClosingEvent), [unsaved](Window& w) { unsaved->closing(w); }});
   const std::vector<GlobalKey>& global = paste_keys();
   for (std::size_t i = 0; i < 3; ++i) {
     std::string_view field = kFieldKeys[i];

@@ -1,5 +1,7 @@
 #include "app/layout.h"
 
+#include "app/unsaved_changes.h"
+
 #include <array>
 
 #include "app/paste_keys.h"
@@ -185,6 +187,8 @@ WindowLayout build_main_window_layout() {
   ControlDef timer = control("时钟", ControlKind::timer, "", -1, {});
   timer.timer_period_ms = 900;
   out.push_back(std::move(timer));
+  // Stopped until a record box changes; then it writes the unsaved copy.
+  out.push_back(control(std::string(kUnsavedCopyTimer), ControlKind::timer, "", -1, {}));
   return w;
 }
 

@@ -125,6 +125,19 @@ void fill_edit_boxes(Window& window, const std::vector<std::optional<Text>>& ans
       window.set_edit_text(edit_box_name(group, kFieldKeys[field]), answers[i++].value_or(Text{}));
 }
 
+// The 25 group sections in group order, each with its three keys.
+std::string groups_file_text(const RecordTexts& texts) {
+  const FileNames& names = file_names();
+  std::string out;
+  out.reserve(kGroupCount * 64);
+  for (int group = 1; group <= kGroupCount; ++group) {
+    profile_append_section(out, names.group_sections[group - 1]);
+    for (int field = 0; field < 3; ++field)
+      profile_append_key(out, names.field_keys[field], texts[record_box_index(group, field)]);
+  }
+  return out;
+}
+
 }  // namespace
 
 RecordFilePlace choose_record_file_place(const std::filesystem::path& program_dir,
@@ -146,36 +159,33 @@ const RecordFilePlace& record_file_place() {
 
 Text record_file_path() { return utf8_to_text(path_utf8(record_file_place().file)); }
 
-void load_records(Window& window) { load_records(window, record_file_place()); }
-void save_records(Window& window) { save_records(window, record_file_place()); }
+bool load_records(Window& window) { return load_records(window, record_file_place()); }
+bool save_records(Window& window) { return save_records(window, record_file_place()); }
 void store_remember_flag(Window& window) { store_remember_flag(window, record_file_place()); }
 void load_if_remembered(Window& window) { load_if_remembered(window, record_file_place()); }
 
 bool is_true_text(const Text& text) { return text == file_names().true_text; }
 
-void load_records(Window& window, const RecordFilePlace& place) {
+bool load_records(Window& window, const RecordFilePlace& place) {
   // One read and one parse for all 75 fields. A missing file empties every
   // box; one that is there but cannot be read must not wipe what the user sees.
   const FileContents contents = read_record_text(place.file);
-  if (unreadable(contents)) return tell(window, kLoadFailed, place.file, contents.status);
+  if (unreadable(contents)) {
+    tell(window, kLoadFailed, place.file, contents.status);
+    return false;
+  }
   fill_edit_boxes(window, profile_read_all(contents.bytes, group_queries()));
+  return true;
 }
 
-void save_records(Window& window, const RecordFilePlace& place) {
+bool save_records(Window& window, const RecordFilePlace& place) {
   // The new file is built whole and replaces the old one in one step, so a
   // failure at any point leaves the old file as it was. It holds the 25 groups
   // and then the 配置 section of the old file, if it has one: the remembered
   // choice is the user's and a save must not undo it. An old file that cannot
   // be read is replaced all the same; the groups it held are being saved anew.
   const FileNames& names = file_names();
-  std::string out;
-  out.reserve(kGroupCount * 64);
-  for (int group = 1; group <= kGroupCount; ++group) {
-    profile_append_section(out, names.group_sections[group - 1]);
-    for (int field = 0; field < 3; ++field)
-      profile_append_key(out, names.field_keys[field],
-                         window.edit_text(edit_box_name(group, kFieldKeys[field])));
-  }
+  std::string out = groups_file_text(record_box_texts(window));
   const FileContents old = read_record_text(place.file);
   const std::string_view kept = profile_section_text(old.bytes, names.config_section);
   if (!kept.empty()) {
@@ -184,6 +194,7 @@ void save_records(Window& window, const RecordFilePlace& place) {
   }
   const FileStatus status = write_record_file(place, out);
   if (!status.ok()) tell(window, kSaveFailed, place.file, status);
+  return status.ok();
 }
 
 void store_remember_flag(Window& window, const RecordFilePlace& place) {
@@ -210,4 +221,46 @@ void load_if_remembered(Window& window, const RecordFilePlace& place) {
   if (!is_true_text(answers.back().value_or(names.true_text))) return;
   window.set_check_box_ticked(kRememberBox, true);  // not a click: nothing is written
   fill_edit_boxes(window, answers);
+}
+
+RecordTexts record_box_texts(const Window& window) {
+  RecordTexts texts;
+  for (int group = 1; group <= kGroupCount; ++group)
+    for (int field = 0; field < 3; ++field)
+      texts[record_box_index(group, field)] = window.edit_text(edit_box_name(group, kFieldKeys[field]));
+  return texts;
+}
+
+std::filesystem::path unsaved_copy_path(const RecordFilePlace& place) {
+  std::filesystem::path name = place.file.filename();
+  return place.file.parent_path() / (u8"." + name.u8string() + u8".unsaved");
+}
+
+FileStatus write_unsaved_copy(const RecordFilePlace& place, const RecordTexts& texts) {
+  return write_record_file(RecordFilePlace(unsaved_copy_path(place), place.create_folder), groups_file_text(texts));
+}
+
+UnsavedCopy read_unsaved_copy(const RecordFilePlace& place) {
+  UnsavedCopy copy;
+  const FileContents contents = read_record_text(unsaved_copy_path(place));
+  copy.status = contents.status;
+  if (!contents.status.ok()) return copy;
+  const std::vector<std::optional<Text>> answers = profile_read_all(contents.bytes, group_queries());
+  RecordTexts texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (!answers[i]) return copy;
+    texts[i] = *answers[i];
+  }
+  copy.texts = std::move(texts);
+  return copy;
+}
+
+bool remove_unsaved_copy(const RecordFilePlace& place) {
+  std::error_code ec;
+  std::filesystem::remove(unsaved_copy_path(place), ec);
+  return !std::filesystem::exists(std::filesystem::symlink_status(unsaved_copy_path(place), ec));
+}
+
+void tell_unsaved_copy_failed(Window& window, const RecordFilePlace& place, const FileStatus& status) {
+  tell(window, "未保存的修改无法备份，无法写入文件：", unsaved_copy_path(place), status);
 }

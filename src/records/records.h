@@ -1,8 +1,12 @@
 // The record file 信息.ini and the remembered flag.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <optional>
 
+#include "records/file_io.h"
+#include "window/record_groups.h"
 #include "window/window.h"
 #include "text/text.h"
 
@@ -28,11 +32,12 @@ Text record_file_path();
 
 // Fills the 75 group edit boxes from the record file. A missing file empties
 // them; a file that is there but cannot be read is told in a message box and
-// the boxes keep their text.
-void load_records(Window& window);
+// the boxes keep their text. True when the boxes now hold what the file does.
+bool load_records(Window& window);
 // Rewrites the record file from the 75 group edit boxes, keeping the file's
 // 配置 section. A failure is told in a message box; the file stays as it was.
-void save_records(Window& window);
+// True when the file now holds what the boxes do.
+bool save_records(Window& window);
 
 bool is_true_text(const Text& text);
 // Click handler of 选择框_记住配置: the box has already changed its state.
@@ -45,7 +50,34 @@ void load_if_remembered(Window& window);
 // The same, on the record file at place (a path in the file system's own
 // encoding converts to a place whose folder is not made) instead of the one
 // chosen for this run.
-void load_records(Window& window, const RecordFilePlace& place);
-void save_records(Window& window, const RecordFilePlace& place);
+bool load_records(Window& window, const RecordFilePlace& place);
+bool save_records(Window& window, const RecordFilePlace& place);
 void store_remember_flag(Window& window, const RecordFilePlace& place);
 void load_if_remembered(Window& window, const RecordFilePlace& place);
+
+// --- Unsaved changes ---------------------------------------------------------
+
+// The texts of the 75 group edit boxes in file order: group 1 to 25, within
+// each 姓名, 身份证, 手机号.
+inline constexpr int kRecordBoxCount = kGroupCount * 3;
+using RecordTexts = std::array<Text, kRecordBoxCount>;
+RecordTexts record_box_texts(const Window& window);
+// Index 0..74 of a group's field in RecordTexts.
+constexpr int record_box_index(int group, int field) { return (group - 1) * 3 + field; }
+
+// A copy of the boxes that differ from the record file, kept beside it under
+// a hidden name (".信息.ini.unsaved") in the record file's own format: the 25
+// group sections, GBK. Written as a save writes (whole, owner-only).
+std::filesystem::path unsaved_copy_path(const RecordFilePlace& place);
+FileStatus write_unsaved_copy(const RecordFilePlace& place, const RecordTexts& texts);
+struct UnsavedCopy {
+  FileStatus status;  // ok, missing, or why it could not be read
+  // The 75 texts when status is ok and the file holds every one of them; a
+  // file that lacks any is not one this program wrote whole.
+  std::optional<RecordTexts> texts;
+};
+UnsavedCopy read_unsaved_copy(const RecordFilePlace& place);
+// False when a copy is still there afterwards.
+bool remove_unsaved_copy(const RecordFilePlace& place);
+// The message for a copy that could not be written, worded as a failed save's.
+void tell_unsaved_copy_failed(Window& window, const RecordFilePlace& place, const FileStatus& status);

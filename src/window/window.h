@@ -56,7 +56,8 @@ public:
   // A modal box with one OK button and no icon; returns when it is closed.
   virtual void show_message_box(const Text& text, const Text& caption) = 0;
   // A modal question with a Yes and a No button, Yes the default; true for
-  // Yes. Any other way of closing the box answers No.
+  // Yes. Only the buttons answer: Esc and the title bar's close box do
+  // nothing, as in a Windows Yes/No message box.
   virtual bool ask_yes_no(const Text& text, const Text& caption) = 0;
 
   // The one text pane of the status bar.

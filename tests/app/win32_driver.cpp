@@ -16,6 +16,9 @@
 //   win32_driver clipboard -           print each registered format on the clipboard
 //                                      and its bytes in hex, "NAME HEX" a line, then
 //                                      the text as "text TEXT"
+//   win32_driver terminate TITLE       end the process of that window with
+//                                      TerminateProcess, as a crash or the task
+//                                      manager would: nothing of it runs any more
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
 //   win32_driver type CONTROL TEXT     select all, then type TEXT key by key
@@ -281,6 +284,16 @@ int main() {
     if (no == nullptr) return fail("no No button", argv[2]);
     PostMessageW(no, BM_CLICK, 0, 0);
     return 0;
+  }
+  if (command == L"terminate") {
+    HWND window = visible_window(argv[2]);
+    DWORD pid = 0;
+    if (window == nullptr || GetWindowThreadProcessId(window, &pid) == 0) return fail("no window", argv[2]);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr) return fail("cannot open the process of", argv[2]);
+    const bool ended = TerminateProcess(process, 9) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended ? 0 : fail("could not end the process of", argv[2]);
   }
   if (command == L"field" && argc > 3) {
     HWND window = visible_window(argv[2]);

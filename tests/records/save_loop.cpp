@@ -6,6 +6,9 @@
 //                               exits 1 at the first failure told
 //        save_loop FILE loop    saves a, b, a, ... and says "saving" on
 //                               standard output after the first save
+//        save_loop FILE copy-a|copy-b|copy-loop
+//                               the same with the copy of unsaved changes
+//                               kept beside FILE instead of a save
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,15 +35,33 @@ void fill(test_support::MemoryWindow& window, char set) {
 
 }  // namespace
 
+// The copy of unsaved changes as the program writes it: false on a failure.
+bool write_copy(const RecordFilePlace& place, const test_support::MemoryWindow& window) {
+  const FileStatus status = write_unsaved_copy(place, record_box_texts(window));
+  if (!status.ok()) std::fprintf(stderr, "the copy was not written: problem %d\n", static_cast<int>(status.problem));
+  return status.ok();
+}
+
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: save_loop FILE a|b [N] | save_loop FILE loop\n");
+    std::fprintf(stderr, "usage: save_loop FILE a|b [N] | save_loop FILE loop | save_loop FILE copy-a|copy-b|copy-loop\n");
     return 2;
   }
   const RecordFilePlace place(argv[1]);
   test_support::MemoryWindow a, b;
   fill(a, 'a');
   fill(b, 'b');
+  if (std::strncmp(argv[2], "copy-", 5) == 0) {
+    const char* what = argv[2] + 5;
+    if (std::strcmp(what, "loop") != 0) return write_copy(place, what[0] == 'a' ? a : b) ? 0 : 1;
+    for (unsigned long i = 0;; ++i) {
+      if (!write_copy(place, i % 2 == 0 ? a : b)) return 1;
+      if (i == 0) {
+        std::puts("saving");
+        std::fflush(stdout);
+      }
+    }
+  }
   if (std::strcmp(argv[2], "a") == 0 || std::strcmp(argv[2], "b") == 0) {
     test_support::MemoryWindow& window = argv[2][0] == 'a' ? a : b;
     const long count = argc == 4 ? std::atol(argv[3]) : 1;

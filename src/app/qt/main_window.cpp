@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <algorithm>
 
 #include "app/qt/field_edit.h"
+#include "app/unsaved_changes.h"
 #include "app/qt/global_keys_x11.h"
 #include "app/qt/platform.h"
 #include "text/codepage.h"
@@ -90,6 +93,21 @@ void fit_caption(QWidget* w, const Place& p) {
   const int height = std::max(p.height, hint.height());
   w->setGeometry(p.x, p.y - (height - p.height) / 2, width, height);
 }
+
+// A Yes/No question that only its buttons answer, as on Windows: Esc and the
+// title bar's close box do nothing, so a key pressed from habit never gives
+// an answer the user did not choose.
+class QuestionBox : public QMessageBox {
+public:
+  using QMessageBox::QMessageBox;
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape) return e->accept();
+    QMessageBox::keyPressEvent(e);
+  }
+  void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
 
 // Six tabs share the strip evenly, so that every caption shows without
 // scroll buttons in the narrow window.
@@ -360,6 +378,11 @@ void MainWindow::start() {
   show_centred();
 }
 
+void MainWindow::closeEvent(QCloseEvent* e) {
+  fire(std::string(kWindowClosingEvent));
+  QWidget::closeEvent(e);
+}
+
 // Centred on what panels and task bars leave of the primary screen. Where the
 // window is larger than that area it keeps to the top left, so that the title
 // bar (and with it the way to move the window) stays reachable.
@@ -485,10 +508,13 @@ void MainWindow::show_message_box(const Text& text, const Text& caption) {
 
 bool MainWindow::ask_yes_no(const Text& text, const Text& caption) {
   if (question_answerer()) return question_answerer()(from_text(text), from_text(caption));
-  QMessageBox box(QMessageBox::Question, from_text(caption), from_text(text),
+  QuestionBox box(QMessageBox::Question, from_text(caption), from_text(text),
                   QMessageBox::Yes | QMessageBox::No, isVisible() ? this : nullptr);
   box.setDefaultButton(QMessageBox::Yes);
-  box.setEscapeButton(QMessageBox::No);
+  box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+  // The words Chinese Windows puts on these buttons, with the same keys.
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
   box.setWindowModality(Qt::ApplicationModal);
   return box.exec() == QMessageBox::Yes;
 }

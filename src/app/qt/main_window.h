@@ -65,6 +65,7 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
 private:
   void build(const WindowLayout& window_layout);

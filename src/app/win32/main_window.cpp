@@ -11,6 +11,7 @@
 #include "app/win32/control_procs.h"
 #include "app/win32/dpi_fonts.h"
 #include "app/win32/global_keys.h"
+#include "app/unsaved_changes.h"
 #include "text/codepage_win32.h"
 
 namespace {
@@ -541,7 +542,13 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CLOSE:
+      fire(std::string(kWindowClosingEvent));
       DestroyWindow(hwnd_);
+      return 0;
+    case WM_ENDSESSION:
+      // Windows is shutting down or restarting: the process may end at any
+      // moment after this message, without WM_CLOSE.
+      if (wp != FALSE) fire(std::string(kWindowClosingEvent));
       return 0;
     case WM_DESTROY: {
       {
