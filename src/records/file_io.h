@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class FileProblem {
   none,
@@ -110,9 +111,43 @@ FileContents read_whole_file(const std::filesystem::path& path);
 // status names the files that hold the new and the old contents; the
 // temporary is removed only when target holds one or the other. A backup
 // is taken for stale only while target exists, and a temporary is not
-// while such a backup stands in target's place.
+// while such a backup stands in target's place. A step refused with access
+// denied (a file being deleted, or scanned) is tried again the same way,
+// unless target has been marked read-only meanwhile: that is told at once.
 // Paths longer than MAX_PATH work (the "\\?\" form).
 FileStatus replace_whole_file(const std::filesystem::path& path, std::string_view contents);
+
+// A file moved aside under a name the user can see and open.
+struct KeptFile {
+  FileStatus status;             // ok when the file was moved
+  std::filesystem::path from;    // where it was (the file a link ended at)
+  std::filesystem::path kept;    // where it is now
+};
+
+// Moves the file at path (the file it ends at, when path is a symbolic link)
+// to a new name in the same folder: its stem, "-", word (UTF-8), "-", six
+// letters or digits, and its extension, as in "信息-原内容-a1B2c3.ini".
+// Nothing is replaced. Refused, with the file where it was, as
+// replace_whole_file refuses: not a regular file, a read-only file.
+KeptFile keep_beside(const std::filesystem::path& path, std::string_view word);
+// Moves a kept file back to where it was, unless something stands there
+// now; true when it is back.
+bool put_back(const KeptFile& kept);
+
+// A replace that was cut off (the process killed, the power gone) between
+// moving the old file aside and the new one into its place leaves no file
+// at path, and the old contents in a backup beside it (Windows only; a
+// rename on POSIX leaves one or the other). When path is missing and such a
+// backup is there, the newest backup is moved back to path, and each
+// temporary left beside it, which may hold newer contents, is moved to a
+// name the user can see ("信息-新内容-a1B2c3.ini") instead of being taken
+// for stale. Nothing happens while path exists, and no backup is deleted.
+struct RecoveredFile {
+  std::filesystem::path restored_from;                 // the backup now at path; empty: none
+  std::vector<std::filesystem::path> newer_contents_in;  // kept temporaries
+  bool restored() const { return !restored_from.empty(); }
+};
+RecoveredFile recover_interrupted_replace(const std::filesystem::path& path);
 
 #ifdef _WIN32
 // For tests only: each step that puts a file in place asks this hook first.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -107,6 +109,44 @@ fs::path final_target(fs::path path) {
     path = link.is_absolute() ? link : path.parent_path() / link;
   }
   return path;  // a loop: the steps that follow fail on it with ELOOP
+}
+
+// An existing file that a save must leave as it is: not a regular file, or
+// one that may not be written. The administrator's account may write
+// anything; a file without any write permission bit is still meant to be
+// kept as it is.
+FileStatus refuse_unwritable(const fs::path& target, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return failed(FileProblem::not_a_file, EINVAL);
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    const int err = errno;
+    if (err == EACCES || err == EPERM) return failed(FileProblem::read_only_file, err);
+    return from_errno(err, true);
+  }
+  if ((st.st_mode & 0222) == 0) return failed(FileProblem::read_only_file, EACCES);
+  return {};
+}
+
+// Renames from to to unless something stands at to; false with errno set.
+bool rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that flag: a second name, then the first goes.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(to.c_str());
+    errno = err;
+    return false;
+  }
+  return true;
+}
+
+std::string random_letters(std::size_t count) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += kChars[random() % (sizeof kChars - 1)];
+  return out;
 }
 
 constexpr std::string_view kTempMark = ".lanqilu-save-";
@@ -257,15 +297,8 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return last_error(true);
   if (exists) {
-    if (!S_ISREG(old.st_mode)) return failed(FileProblem::not_a_file, EINVAL);
-    // The administrator's account may write anything; a file without any
-    // write permission bit is still meant to be kept as it is.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-      const int err = errno;
-      if (err == EACCES || err == EPERM) return failed(FileProblem::read_only_file, err);
-      return from_errno(err, true);
-    }
-    if ((old.st_mode & 0222) == 0) return failed(FileProblem::read_only_file, EACCES);
+    const FileStatus refused = refuse_unwritable(target, old);
+    if (!refused.ok()) return refused;
   }
   if (over_file_size_limit(contents.size())) return failed(FileProblem::size_limit, EFBIG);
 
@@ -305,6 +338,44 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
   if (folder.valid()) (void)::fsync(folder.get());
   return {};
 }
+
+KeptFile keep_beside(const fs::path& path, std::string_view word) {
+  KeptFile result;
+  if (path.empty() || !path.has_filename()) {
+    result.status = failed(FileProblem::not_a_file, EINVAL);
+    return result;
+  }
+  const fs::path from = final_target(path);
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) {
+    result.status = last_error(false);
+    return result;
+  }
+  result.status = refuse_unwritable(from, st);
+  if (!result.status.ok()) return result;
+  const std::string stem = from.stem().string(), extension = from.extension().string();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const fs::path kept =
+        from.parent_path() / (stem + "-" + std::string(word) + "-" + random_letters(kTempRandomChars) + extension);
+    if (rename_no_replace(from, kept)) {
+      result.from = from;
+      result.kept = kept;
+      Fd folder(::open(from.has_parent_path() ? from.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (folder.valid()) (void)::fsync(folder.get());
+      return result;
+    }
+    if (errno != EEXIST) break;
+  }
+  result.status = last_error(true);
+  return result;
+}
+
+bool put_back(const KeptFile& kept) {
+  return !kept.kept.empty() && rename_no_replace(kept.kept, kept.from);
+}
+
+// A rename replaces in one step here: no replace leaves a backup behind.
+RecoveredFile recover_interrupted_replace(const fs::path&) { return {}; }
 
 FileStatus create_private_folders(const fs::path& folder) {
   if (folder.empty()) return failed(FileProblem::no_folder, ENOENT);

@@ -67,13 +67,15 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-// UTF-16LE to UTF-8; a surrogate without its partner becomes U+FFFD and an
-// odd last byte is dropped.
-std::string utf16le_to_utf8(std::string_view bytes) {
+// UTF-16 (little- or big-endian) to UTF-8; a surrogate without its partner
+// becomes U+FFFD and an odd last byte is dropped.
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
   std::string out;
   out.reserve(bytes.size() * 3 / 2);
+  const int low_byte = big_endian ? 1 : 0;
   const auto unit = [&](std::size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[i + low_byte]) |
+                                 static_cast<unsigned char>(bytes[i + 1 - low_byte]) << 8);
   };
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const char16_t u = unit(i);
@@ -180,9 +182,23 @@ std::vector<std::optional<Text>> profile_read_all(std::string_view contents,
 std::string profile_file_text(std::string bytes) {
   const std::string_view b = bytes;
   if (b.starts_with("\xEF\xBB\xBF")) return utf8_file_to_text(b.substr(3));
-  if (b.starts_with("\xFF\xFE")) return utf8_file_to_text(utf16le_to_utf8(b.substr(2)));
+  if (b.starts_with("\xFF\xFE")) return utf8_file_to_text(utf16_to_utf8(b.substr(2), false));
+  if (b.starts_with("\xFE\xFF")) return utf8_file_to_text(utf16_to_utf8(b.substr(2), true));
   if (is_non_ascii_utf8(b)) return utf8_file_to_text(b);
   return bytes;
+}
+
+bool profile_has_any_section(std::string_view contents, const std::vector<Text>& sections) {
+  std::vector<std::string> wanted;
+  for (const Text& section : sections) wanted.push_back(fold(trim(section)));
+  for (std::size_t pos = 0; pos < contents.size();) {
+    const Line line = line_at(contents, pos);
+    pos = line.next;
+    const Parsed p = parse_line(contents.substr(line.begin, line.end - line.begin));
+    if (p.kind == Kind::section && std::find(wanted.begin(), wanted.end(), fold(p.name)) != wanted.end())
+      return true;
+  }
+  return false;
 }
 
 std::optional<Text> profile_read(std::string_view contents, const Text& section, const Text& key,

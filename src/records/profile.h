@@ -2,7 +2,7 @@
 // profile-string functions, so that files move between this program and
 // its Windows build in both directions with the same values:
 //
-// - A file that starts with a UTF-8 or UTF-16LE byte-order mark is read in
+// - A file that starts with a UTF-8, UTF-16LE or UTF-16BE byte-order mark is read in
 //   that encoding, and so is one without a mark that is well-formed UTF-8
 //   holding non-ASCII characters, as Notepad saves by default
 //   (profile_file_text turns it into GBK text first).
@@ -52,12 +52,15 @@ std::vector<std::optional<Text>> profile_read_all(std::string_view contents,
                                                   std::size_t buffer_size = kProfileBufferSize);
 
 // The contents of a file as text to read and edit: after a UTF-8 mark
-// (EF BB BF) or a UTF-16LE mark (FF FE) the rest is converted to GBK text, as
-// Notepad's files must be; so is a whole file without a mark that is
-// well-formed UTF-8 with at least one non-ASCII character (real GBK text of
-// Chinese characters is practically never that). Any other bytes are taken
-// as they are. A zero byte stays a zero byte.
+// (EF BB BF), a UTF-16LE mark (FF FE) or a UTF-16BE mark (FE FF) the rest is
+// converted to GBK text, as Notepad's files must be; so is a whole file
+// without a mark that is well-formed UTF-8 with at least one non-ASCII
+// character (real GBK text of Chinese characters is practically never that).
+// Any other bytes are taken as they are. A zero byte stays a zero byte.
 std::string profile_file_text(std::string bytes);
+
+// Whether a section of one of these names opens anywhere in the contents.
+bool profile_has_any_section(std::string_view contents, const std::vector<Text>& sections);
 
 // A single look-up.
 std::optional<Text> profile_read(std::string_view contents, const Text& section, const Text& key,

@@ -68,22 +68,38 @@ std::string reason_words(const FileStatus& status) {
   return "系统错误（错误码 " + std::to_string(status.system_code) + "）";
 }
 
-// The one kind of message besides the greeting: what failed, on which file,
-// and why; and, when a failed replace could not put the old file back, where
-// the new and the old contents are.
+// What failed, on which file, and why; and, when a failed replace could not
+// put the old file back, where the new and the old contents are.
 void tell(Window& window, std::string_view what_failed, const std::filesystem::path& file,
-          const FileStatus& status) {
-  std::string text = std::string(what_failed) + "\n" + path_utf8(file) + "\n原因：" + reason_words(status) + "。";
+          std::string_view reason, const FileStatus& status, std::string_view after = {}) {
+  std::string text = std::string(what_failed) + "\n" + path_utf8(file) + "\n原因：" + std::string(reason) + "。";
   if (!status.new_contents_in.empty())
     text += "\n这次保存的内容留在了：\n" + path_utf8(status.new_contents_in);
   if (!status.old_contents_in.empty()) text += "\n原来的内容留在了：\n" + path_utf8(status.old_contents_in);
+  if (!after.empty()) text += "\n" + std::string(after);
   window.show_message_box(utf8_to_text(text), utf8_to_text("错误："));
+}
+
+void tell(Window& window, std::string_view what_failed, const std::filesystem::path& file,
+          const FileStatus& status) {
+  tell(window, what_failed, file, reason_words(status), status);
+}
+
+// Good news that the user must still hear: where a file went.
+void inform(Window& window, const std::string& text) {
+  window.show_message_box(utf8_to_text(text), utf8_to_text("提示："));
 }
 
 constexpr std::string_view kSaveFailed = "保存配置失败，无法写入文件：";
 constexpr std::string_view kLoadFailed = "读取配置失败，无法读取文件：";
+constexpr std::string_view kNotRecognised = "读取配置失败，无法识别文件：";
 constexpr std::string_view kFlagNotRead = "“记住配置”的选择没有保存，无法读取文件：";
+constexpr std::string_view kFlagNotRecognised = "“记住配置”的选择没有保存，无法识别文件：";
 constexpr std::string_view kFlagNotWritten = "“记住配置”的选择没有保存，无法写入文件：";
+constexpr std::string_view kNotRecords =
+    "文件里没有本程序认得的分组或配置，可能不是本程序的信息文件，或是用本程序不认识的编码保存的";
+constexpr std::string_view kKeptOnSave = "各组的内容没有改动。文件也没有改动；保存配置时，它会先改名留在原处，不会被覆盖。";
+constexpr std::string_view kFlagKeptOnSave = "文件没有改动；保存配置时，它会先改名留在原处，再写入新的信息文件。";
 
 FileStatus write_record_file(const RecordFilePlace& place, std::string_view contents) {
   if (place.create_folder) {
@@ -104,6 +120,44 @@ FileContents read_record_text(const std::filesystem::path& file) {
 
 bool unreadable(const FileContents& contents) {
   return !contents.status.ok() && contents.status.problem != FileProblem::missing;
+}
+
+// A file that is there and holds something, but no group or 配置 section:
+// another file, or one in an encoding this program does not know. Loading
+// it as empty and saving over it would lose it unseen.
+bool not_records(const FileContents& contents) {
+  if (!contents.status.ok() ||
+      contents.bytes.find_first_not_of(std::string_view(" \t\r\n", 4)) == std::string::npos)
+    return false;
+  const FileNames& names = file_names();
+  std::vector<Text> sections(names.group_sections.begin(), names.group_sections.end());
+  sections.push_back(names.config_section);
+  return !profile_has_any_section(contents.bytes, sections);
+}
+
+// Tells why a file that is there could not be loaded; false when it can be.
+bool told_unloadable(Window& window, const std::filesystem::path& file, const FileContents& contents) {
+  if (unreadable(contents)) {
+    tell(window, kLoadFailed, file, reason_words(contents.status), contents.status, "各组的内容没有改动。");
+    return true;
+  }
+  if (not_records(contents)) {
+    tell(window, kNotRecognised, file, kNotRecords, {}, kKeptOnSave);
+    return true;
+  }
+  return false;
+}
+
+// A save cut off on Windows may have left the old file only in its backup:
+// it is put back before anything reads the place, and the user hears of it.
+void recover(Window& window, const std::filesystem::path& file) {
+  const RecoveredFile recovered = recover_interrupted_replace(file);
+  if (!recovered.restored()) return;
+  std::string text = "上次保存配置没有做完（程序被中断或断电），信息文件不见了，已用它的备份恢复：\n" + path_utf8(file) +
+                     "\n备份原来的名字：\n" + path_utf8(recovered.restored_from);
+  for (const std::filesystem::path& newer : recovered.newer_contents_in)
+    text += "\n那次保存的新内容没有写进信息文件，留在了：\n" + path_utf8(newer);
+  inform(window, text);
 }
 
 // The 75 group fields in file order: group 1 to 25, then 姓名, 身份证, 手机号.
@@ -168,12 +222,11 @@ bool is_true_text(const Text& text) { return text == file_names().true_text; }
 
 bool load_records(Window& window, const RecordFilePlace& place) {
   // One read and one parse for all 75 fields. A missing file empties every
-  // box; one that is there but cannot be read must not wipe what the user sees.
+  // box; one that is there but cannot be read as records must not wipe what
+  // the user sees.
+  recover(window, place.file);
   const FileContents contents = read_record_text(place.file);
-  if (unreadable(contents)) {
-    tell(window, kLoadFailed, place.file, contents.status);
-    return false;
-  }
+  if (told_unloadable(window, place.file, contents)) return false;
   fill_edit_boxes(window, profile_read_all(contents.bytes, group_queries()));
   return true;
 }
@@ -182,27 +235,48 @@ bool save_records(Window& window, const RecordFilePlace& place) {
   // The new file is built whole and replaces the old one in one step, so a
   // failure at any point leaves the old file as it was. It holds the 25 groups
   // and then the 配置 section of the old file, if it has one: the remembered
-  // choice is the user's and a save must not undo it. An old file that cannot
-  // be read is replaced all the same; the groups it held are being saved anew.
+  // choice is the user's and a save must not undo it.
   const FileNames& names = file_names();
   std::string out = groups_file_text(record_box_texts(window));
   const FileContents old = read_record_text(place.file);
-  const std::string_view kept = profile_section_text(old.bytes, names.config_section);
-  if (!kept.empty()) {
-    out += kept;
-    if (out.back() != '\n') out += "\r\n";
+  const bool foreign = not_records(old);
+  if (!foreign && !unreadable(old)) {
+    const std::string_view kept = profile_section_text(old.bytes, names.config_section);
+    if (!kept.empty()) {
+      out += kept;
+      if (out.back() != '\n') out += "\r\n";
+    }
+    const FileStatus status = write_record_file(place, out);
+    if (!status.ok()) tell(window, kSaveFailed, place.file, status);
+    return status.ok();
   }
-  const FileStatus status = write_record_file(place, out);
-  if (!status.ok()) tell(window, kSaveFailed, place.file, status);
-  return status.ok();
+  // A file this program could not read is never replaced: it is kept beside
+  // the new one under a name the user sees.
+  const KeptFile kept = keep_beside(place.file, "原内容");
+  if (!kept.status.ok()) {
+    tell(window, kSaveFailed, place.file, kept.status);
+    return false;
+  }
+  FileStatus status = write_record_file(place, out);
+  if (!status.ok()) {
+    if (!put_back(kept)) status.old_contents_in = kept.kept;
+    tell(window, kSaveFailed, place.file, status);
+    return false;
+  }
+  const std::string why = foreign ? std::string(kNotRecords) : reason_words(old.status);
+  inform(window, "配置已保存到：\n" + path_utf8(place.file) + "\n原来的文件本程序读不了（" + why +
+                     "），没有覆盖它，已改名留在：\n" + path_utf8(kept.kept));
+  return true;
 }
 
 void store_remember_flag(Window& window, const RecordFilePlace& place) {
   const FileNames& names = file_names();
   const FileContents old = read_record_text(place.file);
-  // A file that exists but cannot be read is left alone rather than replaced
-  // by one that holds the flag only.
-  if (unreadable(old)) return tell(window, kFlagNotRead, place.file, old.status);
+  // A file that exists but cannot be read as records is left alone rather
+  // than replaced by one that holds the flag only; a save keeps it aside.
+  if (unreadable(old))
+    return tell(window, kFlagNotRead, place.file, reason_words(old.status), old.status, kFlagKeptOnSave);
+  if (not_records(old)) return tell(window, kFlagNotRecognised, place.file, kNotRecords, {}, kFlagKeptOnSave);
   const Text& flag = window.check_box_ticked(kRememberBox) ? names.true_text : names.false_text;
   const FileStatus status =
       write_record_file(place, profile_write(old.bytes, names.config_section, names.remember_key, flag));
@@ -211,8 +285,11 @@ void store_remember_flag(Window& window, const RecordFilePlace& place) {
 
 void load_if_remembered(Window& window, const RecordFilePlace& place) {
   const FileNames& names = file_names();
-  // Silent, as everything at start: a file that cannot be read counts as missing.
+  recover(window, place.file);
   const FileContents contents = read_record_text(place.file);
+  // A file that cannot be read as records is told; the flag it may hold is
+  // unknown, so the box stays unticked and the boxes empty.
+  if (told_unloadable(window, place.file, contents)) return;
   // The flag defaults to true when the file, the section or the key is missing.
   // One pass reads the flag and the groups it may ask for.
   std::vector<ProfileQuery> queries = group_queries();

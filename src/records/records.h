@@ -30,21 +30,29 @@ RecordFilePlace choose_record_file_place(const std::filesystem::path& program_di
 const RecordFilePlace& record_file_place();
 Text record_file_path();
 
+// Before any read: a record file missing after a save that was cut off is
+// put back from its backup (Windows), and the user is told.
+//
 // Fills the 75 group edit boxes from the record file. A missing file empties
-// them; a file that is there but cannot be read is told in a message box and
+// them; a file that is there but cannot be read, or holds no group or 配置
+// section this program recognises, is told in a message box naming it and
 // the boxes keep their text. True when the boxes now hold what the file does.
 bool load_records(Window& window);
 // Rewrites the record file from the 75 group edit boxes, keeping the file's
 // 配置 section. A failure is told in a message box; the file stays as it was.
-// True when the file now holds what the boxes do.
+// An old file that load_records would refuse is not replaced: it is first
+// moved beside the new one as 信息-原内容-XXXXXX.ini, and the message after
+// the save says so. True when the file now holds what the boxes do.
 bool save_records(Window& window);
 
 bool is_true_text(const Text& text);
 // Click handler of 选择框_记住配置: the box has already changed its state.
-// A failure is told in a message box; the file stays as it was.
+// A failure, or a file load_records would refuse, is told in a message box;
+// the file stays as it was.
 void store_remember_flag(Window& window);
 // Start-up step: ticks the box and loads the records unless the stored flag
-// is false. Silent: a file that cannot be read counts as missing.
+// is false. A file load_records would refuse is told the same way, and the
+// box stays unticked.
 void load_if_remembered(Window& window);
 
 // The same, on the record file at place (a path in the file system's own

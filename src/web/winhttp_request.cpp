@@ -14,6 +14,9 @@
 
 namespace {
 
+unsigned long ask_for_modern_tls(HINTERNET session);
+std::atomic<unsigned long> direct_session_tls{0};
+
 // One session for the process, and one connection handle per server in it:
 // WinHTTP keeps its connections per session, so sharing them lets
 // consecutive requests reuse one connection. Sessions are asynchronous:
@@ -51,7 +54,11 @@ private:
                                     WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC)
                       : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(), WINHTTP_NO_PROXY_BYPASS,
                                     WINHTTP_FLAG_ASYNC);
-    if (h != nullptr) sessions_.emplace(proxy, h);
+    if (h != nullptr) {
+      const unsigned long taken = ask_for_modern_tls(h);
+      if (proxy.empty()) direct_session_tls = taken;
+      sessions_.emplace(proxy, h);
+    }
     return h;
   }
 
@@ -59,6 +66,13 @@ private:
   std::map<std::wstring, HINTERNET> sessions_;
   std::map<std::wstring, HINTERNET> connections_;
 };
+
+unsigned long ask_for_modern_tls(HINTERNET session) {
+  return choose_tls_protocols([session](unsigned long protocols) {
+    DWORD value = protocols;
+    return WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &value, sizeof value) != FALSE;
+  });
+}
 
 Sessions& sessions() {
   static Sessions* s = new Sessions();
@@ -112,9 +126,14 @@ struct Exchange {
   }
 };
 
+std::atomic<long> callbacks_without_exchange{0};
+
 void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
   auto* x = reinterpret_cast<Exchange*>(context);
-  if (x == nullptr) return;
+  if (x == nullptr) {
+    ++callbacks_without_exchange;  // every wait of that exchange would run to its deadline
+    return;
+  }
   switch (status) {
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
       x->release();
@@ -268,8 +287,10 @@ std::optional<TransportResponse> WinHttpRequestObject::perform(const PreparedReq
 
   x->sent.assign(body);
   const DWORD length = static_cast<DWORD>(x->sent.size());
+  // The exchange goes as the send's context too: the option above and this
+  // argument are both documented ways to set it, and a 0 here might win.
   if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          length == 0 ? WINHTTP_NO_REQUEST_DATA : x->sent.data(), length, length, 0) ||
+                          length == 0 ? WINHTTP_NO_REQUEST_DATA : x->sent.data(), length, length, context) ||
       !completed(WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE))
     return std::nullopt;
   if (!WinHttpReceiveResponse(request, nullptr) || !completed(WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE))
@@ -314,4 +335,24 @@ std::optional<TransportResponse> WinHttpRequestObject::perform(const PreparedReq
   if (response.headers == "\r\n") response.headers.clear();
   response.body = std::move(x->received);
   return response;
+}
+
+unsigned long choose_tls_protocols(const std::function<bool(unsigned long protocols)>& offer) {
+  for (const DWORD protocols : {DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3},
+                                DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2}})
+    if (offer(protocols)) return protocols;
+  return 0;
+}
+
+long winhttp_callbacks_without_exchange() { return callbacks_without_exchange.load(); }
+
+SessionTls winhttp_session_tls() {
+  SessionTls tls;
+  const HINTERNET session = sessions().direct();
+  if (session == nullptr) return tls;
+  tls.taken = direct_session_tls.load();
+  DWORD value = 0, size = sizeof value;
+  tls.read_back_known = WinHttpQueryOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &value, &size) != FALSE;
+  if (tls.read_back_known) tls.read_back = value;
+  return tls;
 }

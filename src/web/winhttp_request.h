@@ -5,6 +5,8 @@
 // for WinHTTP's completions itself.
 #pragma once
 
+#include <functional>
+
 #include "web/request_core.h"
 
 class WinHttpRequestObject final : public RequestCore {
@@ -23,3 +25,23 @@ private:
 
   void* abort_event_ = nullptr;  // HANDLE; set once aborted, never reset
 };
+
+// Windows 7's WinHTTP offers only TLS 1.0 unless asked, which most https
+// pages refuse. Each session is offered TLS 1.2 and 1.3; where the system
+// refuses that set, TLS 1.2 alone; where it refuses that too, it keeps its
+// own choice. Returns the set taken (WINHTTP_FLAG_SECURE_PROTOCOL_*), 0 for
+// none. Certificates are checked as always.
+unsigned long choose_tls_protocols(const std::function<bool(unsigned long protocols)>& offer);
+
+// For tests: status callbacks that came without their exchange as context
+// (each would leave a wait to its deadline); 0 when every one had it.
+long winhttp_callbacks_without_exchange();
+// For tests: the TLS versions of the process's direct session: the set it
+// was given (0: none, the system's own choice) and, where WinHTTP reads the
+// option back, what it reads.
+struct SessionTls {
+  unsigned long taken = 0;
+  bool read_back_known = false;
+  unsigned long read_back = 0;
+};
+SessionTls winhttp_session_tls();

@@ -5,7 +5,7 @@
 // out are UTF-8.
 //
 //   win32_driver wait TITLE MS         a visible window with that title exists
-//   win32_driver visible TITLE         exit 0 when visible, 1 when not
+//   win32_driver visible TITLE         exit 0 when visible, 3 when not
 //   win32_driver windows -             list the top-level windows
 //   win32_driver hold -                keep a hidden window until ended
 //   win32_driver hotkey DIGIT          hold Ctrl+Alt+DIGIT as a global key until ended;
@@ -35,7 +35,11 @@
 //                                      that screen point goes to, "-" for none of them
 //   win32_driver topmost -             print 1 when the main window is kept on top, else 0
 //   win32_driver above TITLE           exit 0 when that visible window is owned by the
-//                                      main window and lies above it; prints what it found
+//                                      main window and lies above it, else 3; prints what it found
+//
+// Exit codes: 0 done (or "yes"), 2 the driver could not do it, 3 "no" (wait
+// ran out, not visible, not above). Never 1: Wine's loader ends a process it
+// could not start with 1, which must not read as an answer.
 //   win32_driver shown CONTROL         print 1 when it is visible (its page in front), else 0
 //   win32_driver field TITLE ID        print the text of another window's control by its id
 //   win32_driver page -                print the page in front (0 = 第一页)
@@ -159,6 +163,8 @@ std::string layout_name(HWND hwnd) {
   return "-";
 }
 
+constexpr int kNo = 3;
+
 int fail(const char* what, const std::wstring& name) {
   std::fprintf(stderr, "%s: %s\n", what, utf8(name).c_str());
   return 2;
@@ -176,7 +182,7 @@ int main() {
   if (command == L"wait") {
     const DWORD end = GetTickCount() + static_cast<DWORD>(argc > 3 ? _wtoi(argv[3]) : 10000);
     while (visible_window(argv[2]) == nullptr) {
-      if (static_cast<LONG>(GetTickCount() - end) > 0) return 1;
+      if (static_cast<LONG>(GetTickCount() - end) > 0) return kNo;
       Sleep(50);
     }
     return 0;
@@ -207,7 +213,7 @@ int main() {
     std::fflush(stdout);
     return 0;
   }
-  if (command == L"visible") return visible_window(argv[2]) != nullptr ? 0 : 1;
+  if (command == L"visible") return visible_window(argv[2]) != nullptr ? 0 : kNo;
   if (command == L"above") {
     HWND box = visible_window(argv[2]);
     HWND main = FindWindowW(kMainWindowClass, nullptr);
@@ -223,7 +229,7 @@ int main() {
     std::printf("owned %d, box at %d (topmost %d), main window at %d (topmost %d)\n", owned ? 1 : 0, box_at,
                 topmost(box), main_at, topmost(main));
     std::fflush(stdout);
-    return owned && box_at >= 0 && box_at < main_at ? 0 : 1;
+    return owned && box_at >= 0 && box_at < main_at ? 0 : kNo;
   }
   if (command == L"answer") {
     HWND box = visible_window(argv[2]);

@@ -60,7 +60,9 @@ def read_all(f):
 
 class Driver:
     # The driver's own exit codes: 0, 2 when it cannot do what it is told, and
-    # 1 for "no" from the commands that answer yes or no.
+    # 3 for "no" from the commands that answer yes or no. Never 1, which is
+    # what Wine's loader ends a process with when it could not run it.
+    NO = 3
     ANSWERS_NO = {"wait", "visible", "above"}
     # Commands that leave things as they were, or (set, type) replace a box's
     # whole text: run twice, they do what one run does. One whose process
@@ -74,7 +76,7 @@ class Driver:
         self.last_error = ""
 
     def run(self, *args, timeout=30):
-        expected = {0, 2} | ({1} if args[0] in self.ANSWERS_NO else set())
+        expected = {0, 2} | ({self.NO} if args[0] in self.ANSWERS_NO else set())
         for attempt in range(3):
             out = subprocess.run([*self.wine, self.exe, *args], env=self.env, capture_output=True,
                                  timeout=self.deadline.left(timeout))
@@ -86,6 +88,15 @@ class Driver:
             print("driver %s: exit %d is none of the driver's (%s); once more" % (
                 " ".join(args), out.returncode, self.last_error.strip() or "Wine said nothing"), file=sys.stderr)
         return out.returncode, out.stdout.decode("utf-8", errors="replace")
+
+    def answer(self, *args):
+        """True for the driver's "yes", False for its "no"; an error when the
+        driver said neither (it failed, or Wine did not let it run)."""
+        assert args[0] in self.ANSWERS_NO, "driver %s answers no yes or no" % args[0]
+        code, _ = self.run(*args)
+        assert code in (0, self.NO), "driver %s gave no answer: exit %d; it said: %s" % (
+            " ".join(args), code, self.last_error.strip() or "nothing")
+        return code == 0
 
     def ok(self, *args):
         code, out = self.run(*args)
@@ -116,7 +127,7 @@ def start_past_greeting(d, command, env, cwd, started):
     started.append(program)
     assert d.run("wait", "信息：", "60000", timeout=70)[0] == 0, "no greeting within 60 s; the windows:\n" + \
         d.run("windows", "-")[1]
-    assert d.run("visible", "岚栖录")[0] == 1, "main window shown before the greeting was answered"
+    assert not d.answer("visible", "岚栖录"), "main window shown before the greeting was answered"
     d.ok("answer", "信息：")
     assert d.run("wait", "岚栖录", "20000")[0] == 0, "no main window after the greeting"
     return program
@@ -129,12 +140,26 @@ def escape_ends_with_zero(d, program, deadline, what="exit code"):
     assert code == 0, "%s %d" % (what, code)
 
 
+def skip_causes(tools):
+    """Why a Wine end-to-end test cannot run here, one cause a line: Wine, a
+    tool, or the display; empty when nothing is missing."""
+    missing = x.missing_tools("wine", *tools)
+    causes = []
+    if "wine" in missing:
+        causes.append("Wine is not installed (no wine on PATH)")
+    if [t for t in missing if t != "wine"]:
+        causes.append("not installed: %s" % " ".join(t for t in missing if t != "wine"))
+    if not os.environ.get("LANQILU_WINE_DISPLAY"):
+        causes.append("no display: LANQILU_WINE_DISPLAY (the Windows stage's X server) is not set")
+    return causes
+
+
 def run_wine_test(tools, seconds, drive):
-    """Runs drive(deadline) and reports it; skips without wine, the tools
-    named, or the Windows stage's X server."""
-    if x.missing_tools("wine", *tools) or not os.environ.get("LANQILU_WINE_DISPLAY"):
-        print("skipped: needs wine, %s and the Windows stage's X server (LANQILU_WINE_DISPLAY)"
-              % ", ".join(tools))
+    """Runs drive(deadline) and reports it; skips, naming each cause, without
+    wine, the tools named, or the Windows stage's X server."""
+    causes = skip_causes(tools)
+    if causes:
+        print("skipped: " + "; ".join(causes))
         return x.SKIP
     deadline = x.Deadline(seconds)
     return x.report(lambda: drive(deadline))
@@ -163,8 +188,7 @@ def drive(exe, driver_exe, wine, deadline):
         assert code == 0, "no greeting within 60 s; the program %s; its stderr: %r; the windows:\n%s" % (
             "still runs" if program.poll() is None else "ended with %d" % program.returncode,
             read_all(errors)[-2000:], d.run("windows", "-")[1])
-        code, _ = d.run("visible", "岚栖录")
-        assert code == 1, "main window shown before the greeting was answered"
+        assert not d.answer("visible", "岚栖录"), "main window shown before the greeting was answered"
         d.ok("answer", "信息：")
         code, _ = d.run("wait", "岚栖录", "20000")
         assert code == 0, "no main window after the greeting"

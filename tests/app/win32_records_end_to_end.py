@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """The record file through the real lanqilu.exe (its loopback build) under
-Wine. Started beside a 信息.ini in GBK, UTF-8 with a mark, UTF-16LE with a
-mark or UTF-8 without a mark, groups 1 and 25 show the file's names and
+Wine. Started beside a 信息.ini in GBK, UTF-8 with a mark, UTF-16LE or
+UTF-16BE with a mark or UTF-8 without a mark, groups 1 and 25 show the
+file's names and
 保存配置 writes them as GBK with the 配置 section kept. While it runs, the file
 is changed and a real click (xdotool at the button's place on the screen, as
 the driver gives it) on 读取配置 shows the new name; on a file that cannot be
 read the error box comes and the boxes keep their text. With 窗口置顶 ticked,
 a failed save's box is owned by the main window and stands above it.
+Started beside a file without records, the start tells it and 保存配置 keeps
+it as 信息-原内容-XXXXXX.ini. Started where a save was cut off (no 信息.ini,
+our backup and temporary beside it), the backup is put back and told, the
+window shows its names, and after two saves nothing is lost.
 
 Usage: win32_records_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN
 PREFIX. Needs LANQILU_WINE_DISPLAY (the Windows stage's X server) and
@@ -79,7 +84,7 @@ def drive(exe, driver_exe, wine, deadline):
                 assert code == 0, "no error box for a file that cannot be read"
                 assert d.ok("text", "编辑框1_姓名") == "李四", "a failed 读取配置 changed the boxes"
                 d.ok("answer", "错误：")
-                x.wait_for("the error box to close", lambda: d.run("visible", "错误：")[0] == 1, deadline, timeout=10)
+                x.wait_for("the error box to close", lambda: not d.answer("visible", "错误："), deadline, timeout=10)
 
                 # Kept on top, a failed save's box still stands above the window.
                 d.ok("click", "选择框_窗口置顶")
@@ -92,17 +97,77 @@ def drive(exe, driver_exe, wine, deadline):
                 code, out = d.run("above", "错误：")
                 assert code == 0, "the box is not owned by the window or lies below it: %s" % out.strip()
                 d.ok("answer", "错误：")
-                x.wait_for("the error box to close", lambda: d.run("visible", "错误：")[0] == 1, deadline, timeout=10)
+                x.wait_for("the error box to close", lambda: not d.answer("visible", "错误："), deadline, timeout=10)
                 assert r.file_bytes(record_file) == b"[x]\r\n", "the read-only file was changed"
                 os.chmod(record_file, 0o644)
 
             escape_ends_with_zero(d, program, deadline, "%s: exit code" % name)
+
+        def start(home, program_exe, box_title):
+            """Starts the program, answers its greeting and then the box
+            that must follow it at start."""
+            p = subprocess.Popen([*wine, program_exe], env=env, cwd=home, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+            assert d.run("wait", "信息：", "60000", timeout=70)[0] == 0, "no greeting within 60 s"
+            d.ok("answer", "信息：")
+            assert d.answer("wait", box_title, "20000"), "no %s box at start; the windows:\n%s" % (
+                box_title, d.run("windows", "-")[1])
+            d.ok("answer", box_title)
+            assert d.answer("wait", "岚栖录", "20000"), "no main window"
+            return p
+
+        # A file that holds no records: told at start, kept aside by the save.
+        home = os.path.join(root, "纪念币 工具 别的文件")
+        foreign = bytes(range(256)) * 16
+        program_exe, record_file = x.program_beside(home, exe, "lanqilu.exe", foreign)
+        program = start(home, program_exe, "错误：")
+        assert d.ok("text", "编辑框1_姓名") == "", "a file without records loaded something"
+        assert r.file_bytes(record_file) == foreign, "the file was changed at start"
+        d.ok("set", "编辑框1_姓名", "张三")
+        real_click("按钮_保存配置")
+        assert d.answer("wait", "提示：", "10000"), "no box after the save that kept the old file"
+        kept = [f for f in os.listdir(home) if f.startswith("信息-原内容-") and f.endswith(".ini")]
+        assert len(kept) == 1, "beside the program: %s" % sorted(os.listdir(home))
+        assert r.file_bytes(os.path.join(home, kept[0])) == foreign, "the kept file differs"
+        assert r.file_bytes(record_file) == r.gbk(r.saved_file({(1, "姓名"): "张三"})), "the new file"
+        d.ok("answer", "提示：")
+        escape_ends_with_zero(d, program, deadline, "after keeping a file: exit code")
+
+        # A save cut off between ReplaceFileW's two moves: no 信息.ini, the
+        # old file in our backup, the new one in our temporary.
+        home = os.path.join(root, "纪念币 工具 断电")
+        program_exe, record_file = x.program_beside(home, exe, "lanqilu.exe")
+        backup = r.gbk(TEXT)
+        newer = r.gbk("[第一组]\r\n姓名=李四\r\n")
+        with open(os.path.join(home, ".信息.ini.lanqilu-backup-Abc123"), "wb") as f:
+            f.write(backup)
+        with open(os.path.join(home, ".信息.ini.lanqilu-save-Xyz789"), "wb") as f:
+            f.write(newer)
+        program = start(home, program_exe, "提示：")
+        assert r.file_bytes(record_file) == backup, "信息.ini is not the backup's contents"
+        assert d.ok("text", "编辑框1_姓名") == "张三", "the window does not show the backup's names"
+        assert d.ok("text", "编辑框25_姓名") == "欧阳娜娜", "the window does not show the backup's names"
+        kept = [f for f in os.listdir(home) if f.startswith("信息-新内容-") and f.endswith(".ini")]
+        assert len(kept) == 1, "the newer contents are not kept: %s" % sorted(os.listdir(home))
+        d.ok("set", "编辑框1_姓名", "王五")
+        d.ok("click", "按钮_保存配置")
+        d.ok("click", "按钮_保存配置")
+        values = dict(VALUES)
+        values[(1, "姓名")] = "王五"
+        expected = r.gbk(r.saved_file(values) + "[配置]\r\n记住配置=真\r\n")
+        x.wait_for("the saves", lambda: r.file_bytes(record_file) == expected, deadline, timeout=15)
+        assert r.file_bytes(os.path.join(home, kept[0])) == newer, "the kept newer contents changed"
+        assert not d.answer("visible", "错误："), "a save after the recovery failed"
+        assert sorted(os.listdir(home)) == sorted(["lanqilu.exe", "信息.ini", kept[0]]), \
+            "beside the program: %s" % sorted(os.listdir(home))
+        escape_ends_with_zero(d, program, deadline, "after the recovery: exit code")
     finally:
         x.stop(program)
         shutil.rmtree(root, ignore_errors=True)
-    print("win32 records end to end: four encodings load and save as GBK with 配置 kept; 读取配置 clicked "
+    print("win32 records end to end: five encodings load and save as GBK with 配置 kept; 读取配置 clicked "
           "shows a changed file and keeps the boxes on an unreadable one; the error box stands above the "
-          "window kept on top")
+          "window kept on top; a file without records is told and kept aside; a cut-off save's backup is "
+          "put back and nothing is lost")
     return 0
 
 

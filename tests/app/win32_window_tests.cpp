@@ -202,14 +202,22 @@ TEST_F(Win32WindowTest, ACopyThatCannotReachTheClipboardLeavesItsButtonUsable) {
   write("编辑框3_手机号", "13800138000");
   put_on_clipboard(L"stale");
   // Another thread holds the clipboard open longer than the copy retries.
-  std::atomic<bool> holding{false}, release{false};
+  std::atomic<int> holding{0};  // 1 held, -1 the holder could not take it
+  std::atomic<bool> release{false};
   std::thread holder([&] {
-    if (!OpenClipboard(nullptr)) return;
-    holding = true;
+    if (!OpenClipboard(nullptr)) {
+      holding = -1;
+      return;
+    }
+    holding = 1;
     while (!release) Sleep(5);
     CloseClipboard();
   });
-  while (!holding) Sleep(1);
+  while (holding == 0) Sleep(1);
+  if (holding != 1) {
+    holder.join();
+    FAIL() << "the holder thread could not take the clipboard, so nothing here was held";
+  }
   click("按钮3_手机号");
   EXPECT_TRUE(IsWindowEnabled(control("按钮3_手机号")));
   release = true;
@@ -324,19 +332,20 @@ TEST_F(Win32WindowTest, APasteWithoutTextLeavesTheBoxAsItWas) {
   EXPECT_NE(state, -1) << "the other thread could not open the clipboard";
 
   // Held only for a moment, as a clipboard manager does: the paste waits for it.
-  std::atomic<bool> holding{false};
+  std::atomic<int> holding{0};  // 1 held, -1 the holder could not take it
   std::thread brief([&] {
     const bool opened = OpenClipboard(nullptr) != FALSE;
-    holding = true;
+    holding = opened ? 1 : -1;
     if (!opened) return;
     Sleep(40);
     CloseClipboard();
   });
-  while (!holding) Sleep(1);
+  while (holding == 0) Sleep(1);
   write(box, "张三丰");
   SendMessageW(control(box), EM_SETSEL, 1, 2);
   SendMessageW(control(box), WM_PASTE, 0, 0);
   brief.join();
+  EXPECT_EQ(holding, 1) << "the holder thread could not take the clipboard, so the paste waited for nothing";
   EXPECT_EQ(text(box), w("张李四丰"));
 }
 

@@ -11,8 +11,9 @@ struct ReaderCase {
   bool readable;
   int year, month, day, hour, minute, second;
   // Wine's reader differs from Windows' here: it reads the two-digit year of
-  // RFC 850 as it stands, misreads asctime dates, and takes any other text,
-  // an empty one too, for a date, filling what it cannot read from the clock.
+  // RFC 850 as it stands and misreads asctime dates. (It also takes any other
+  // text, an empty one too, for a date, filling what it cannot read from the
+  // clock: those texts never reach it, and their rows run under Wine.)
   bool wine_differs = false;
 };
 
@@ -23,9 +24,11 @@ TEST(HttpDateReader, TheThreeHttpFormsInGreenwichTime) {
       {"Sun Nov  6 08:49:37 1994", true, 1994, 11, 6, 8, 49, 37, true},        // asctime
       {" Tue, 05 Mar 2024 01:07:00 GMT", true, 2024, 3, 5, 1, 7, 0},       // blank after "Date:"
       {" Wed, 28 Feb 2024 23:59:59 GMT", true, 2024, 2, 28, 23, 59, 59},
-      {"garbage", false, 0, 0, 0, 0, 0, 0, true},
-      {"", false, 0, 0, 0, 0, 0, 0, true},
-      {"   ", false, 0, 0, 0, 0, 0, 0, true},
+      {"garbage", false, 0, 0, 0, 0, 0, 0},
+      {"", false, 0, 0, 0, 0, 0, 0},
+      {"   ", false, 0, 0, 0, 0, 0, 0},
+      {" 17:00:48", false, 0, 0, 0, 0, 0, 0},  // a time without a date
+      {"Dec 2026", false, 0, 0, 0, 0, 0, 0},   // a date without a time
   };
   // Not all zero, so that a reader that touches the record on failure shows.
   const SystemTime before{2001, 2, 3, 4, 5, 6, 7, 8};
@@ -60,8 +63,8 @@ TEST(BeijingTime, EightHoursAfterTheReadTime) {
     bool wine_differs;  // see ReaderCase
   } cases[] = {
       {" Sun, 31 Dec 2023 16:30:00 GMT", {2024, 1, 1, 0, 30, 0}, false},
-      {"", {100, 1, 1, 8, 0, 0}, true},  // nothing read: the all-zero record
-      {"not a date", {100, 1, 1, 8, 0, 0}, true},
+      {"", {100, 1, 1, 8, 0, 0}, false},  // nothing read: the all-zero record, never the clock
+      {"not a date", {100, 1, 1, 8, 0, 0}, false},
   };
   for (const auto& c : cases) {
     if (c.wine_differs && test_support::running_under_wine()) continue;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -242,11 +243,14 @@ struct PlaceFault {
   bool only_to_target;  // moves: only those onto the record file
 };
 
+// What stands at the record file's place after the replace.
+enum class Stands { new_contents, old_contents, nothing };
+
 struct ReplaceCase {
   const char* what;
   bool existed;
   std::vector<PlaceFault> faults;
-  bool saved;  // whether the new contents end at the record file
+  Stands stands;
 };
 
 void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.what; }
@@ -286,15 +290,18 @@ TEST_P(ReplaceFaultTest, TheOldOrTheNewContentsAlwaysStandWhereTheUserIsTold) {
   const FileStatus status = replace_whole_file(file, new_contents);
   set_place_hook({});
 
-  EXPECT_EQ(status.ok(), c.saved);
+  const bool saved = c.stands == Stands::new_contents;
+  EXPECT_EQ(status.ok(), saved);
   EXPECT_GT(steps, 0);
   const bool at_target = fs::exists(file);
-  if (c.saved) {
+  EXPECT_EQ(at_target, c.stands != Stands::nothing);
+  if (saved) {
     EXPECT_EQ(read_bytes(file), new_contents);
   }
-  if (!c.saved && at_target) {
+  if (c.stands == Stands::old_contents) {
     EXPECT_EQ(read_bytes(file), old_contents);
-    EXPECT_EQ(status.problem, FileProblem::in_use);
+    EXPECT_TRUE(status.problem == FileProblem::in_use || status.problem == FileProblem::no_permission)
+        << static_cast<int>(status.problem);
   }
   if (!at_target && c.existed) {
     // Neither could be put back: both are kept and named.
@@ -319,29 +326,58 @@ TEST_P(ReplaceFaultTest, TheOldOrTheNewContentsAlwaysStandWhereTheUserIsTold) {
 constexpr DWORD kSharing = ERROR_SHARING_VIOLATION;
 constexpr DWORD kUnable = ERROR_UNABLE_TO_MOVE_REPLACEMENT;
 constexpr DWORD kUnable2 = ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+constexpr DWORD kDenied = ERROR_ACCESS_DENIED;  // a scanner holds the new file, or one is being deleted
+constexpr Stands kNew = Stands::new_contents, kOld = Stands::old_contents, kNothing = Stands::nothing;
 
 INSTANTIATE_TEST_SUITE_P(
     EachError, ReplaceFaultTest,
     testing::Values(
-        ReplaceCase{"sharing violation, then through", true, {{PlaceStep::replace, kSharing, 3}}, true},
-        ReplaceCase{"unable to move, then through", true, {{PlaceStep::replace, kUnable, 3}}, true},
-        ReplaceCase{"unable to move 2, then moved in", true, {{PlaceStep::replace, kUnable2, 1}}, true},
+        ReplaceCase{"sharing violation, then through", true, {{PlaceStep::replace, kSharing, 3}}, kNew},
+        ReplaceCase{"unable to move, then through", true, {{PlaceStep::replace, kUnable, 3}}, kNew},
+        ReplaceCase{"access denied twice, then through", true, {{PlaceStep::replace, kDenied, 2}}, kNew},
+        ReplaceCase{"unable to move 2, then moved in", true, {{PlaceStep::replace, kUnable2, 1}}, kNew},
         ReplaceCase{"unable to move 2, the move refused twice", true,
-                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, 2}}, true},
-        ReplaceCase{"sharing violation throughout", true, {{PlaceStep::replace, kSharing, -1}}, false},
-        ReplaceCase{"unable to move throughout", true, {{PlaceStep::replace, kUnable, -1}}, false},
+                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, 2}}, kNew},
+        ReplaceCase{"unable to move 2, the move denied twice", true,
+                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kDenied, 2}}, kNew},
+        ReplaceCase{"sharing violation throughout", true, {{PlaceStep::replace, kSharing, -1}}, kOld},
+        ReplaceCase{"unable to move throughout", true, {{PlaceStep::replace, kUnable, -1}}, kOld},
+        ReplaceCase{"access denied throughout", true, {{PlaceStep::replace, kDenied, -1}}, kOld},
         ReplaceCase{"unable to move 2, the move refused throughout, the old file put back", true,
-                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, 10}}, false},
+                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, 10}}, kOld},
         ReplaceCase{"unable to move 2, nothing goes to the record file: both kept under new names", true,
-                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, -1}}, false},
+                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, -1}}, kNothing},
         ReplaceCase{"unable to move 2, nothing moves at all: both kept where they are", true,
-                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, -1, false}}, false},
-        ReplaceCase{"a new file, sharing violation, then through", false, {{PlaceStep::move, kSharing, 3}}, true},
-        ReplaceCase{"a new file, sharing violation throughout", false, {{PlaceStep::move, kSharing, -1}}, false}),
+                    {{PlaceStep::replace, kUnable2, 1}, {PlaceStep::move, kSharing, -1, false}}, kNothing},
+        ReplaceCase{"a new file, sharing violation, then through", false, {{PlaceStep::move, kSharing, 3}}, kNew},
+        ReplaceCase{"a new file, access denied twice, then through", false, {{PlaceStep::move, kDenied, 2}}, kNew},
+        ReplaceCase{"a new file, sharing violation throughout", false, {{PlaceStep::move, kSharing, -1}},
+                    kNothing}),
     [](const testing::TestParamInfo<ReplaceCase>& info) { return "case" + std::to_string(info.index); });
 
-TEST_F(ReplaceFaultTest, TheMessageNamesTheFilesThatHoldTheContents) {
+// A file marked read-only between the check and the replace: access denied
+// is then not a scanner's, and is told at once.
+TEST_F(ReplaceFaultTest, AccessDeniedOnAReadOnlyFileIsToldAtOnce) {
   std::ofstream(file, std::ios::binary) << "old contents";
+  int replaces = 0;
+  set_place_hook([&](PlaceStep step, const fs::path&, const fs::path& to,
+                     const fs::path&) -> std::optional<unsigned long> {
+    if (step != PlaceStep::replace) return std::nullopt;
+    ++replaces;
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
+    return kDenied;
+  });
+  const FileStatus status = replace_whole_file(file, "new contents");
+  set_place_hook({});
+  SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(status.problem, FileProblem::read_only_file);
+  EXPECT_EQ(replaces, 1);
+  EXPECT_EQ(read_bytes(file), "old contents");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(ReplaceFaultTest, TheMessageNamesTheFilesThatHoldTheContents) {
+  std::ofstream(file, std::ios::binary) << utf8_to_text("[第一组]\r\n姓名=旧\r\n");
   bool moved_aside = false;
   set_place_hook([&](PlaceStep step, const fs::path&, const fs::path& to,
                      const fs::path& backup) -> std::optional<unsigned long> {
@@ -387,10 +423,72 @@ TEST_F(WindowsFileTest, LeftoversOfAFailedReplaceStayUntilTheFileIsBack) {
   EXPECT_EQ(entries(), 2u);
 }
 
+// A save cut off between ReplaceFileW's two moves (the program killed, the
+// power gone): no record file, the old one in our backup, the new contents
+// in the temporary. The next load puts the newest backup back and says so;
+// the temporary is kept where the user sees it; later saves lose nothing.
+TEST_F(WindowsFileTest, ABackupLeftByACutOffSaveIsPutBackAtTheNextLoad) {
+  const fs::path older = folder / u8".信息.ini.lanqilu-backup-Old111";
+  const fs::path newest = folder / u8".信息.ini.lanqilu-backup-New222";
+  const fs::path temp = folder / u8".信息.ini.lanqilu-save-Tmp333";
+  std::ofstream(older, std::ios::binary) << utf8_to_text("[第一组]\r\n姓名=更早\r\n");
+  std::ofstream(newest, std::ios::binary) << utf8_to_text("[第一组]\r\n姓名=张三\r\n[配置]\r\n记住配置=真\r\n");
+  std::ofstream(temp, std::ios::binary) << utf8_to_text("[第一组]\r\n姓名=李四\r\n");
+  fs::last_write_time(older, fs::last_write_time(newest) - std::chrono::hours(1));
+
+  load_if_remembered(window, file);  // at start, as the program does
+  EXPECT_EQ(window.edit_text(kBox), utf8_to_text("张三"));
+  EXPECT_TRUE(window.check_box_ticked("选择框_记住配置"));
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(text_to_utf8(window.messages[0].caption), "提示：");
+  const std::string text = text_to_utf8(window.messages[0].text);
+  const auto named = [&](const fs::path& p) {
+    const std::u8string u8 = p.u8string();
+    return text.find(std::string(u8.begin(), u8.end())) != std::string::npos;
+  };
+  EXPECT_TRUE(named(file)) << text;
+  EXPECT_TRUE(named(newest)) << text;
+  EXPECT_FALSE(fs::exists(newest));
+  EXPECT_FALSE(fs::exists(temp));
+  fs::path kept_new;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().wstring().starts_with(L"信息-新内容-")) kept_new = e.path();
+  ASSERT_FALSE(kept_new.empty());
+  EXPECT_TRUE(named(kept_new)) << text;
+  EXPECT_EQ(read_bytes(kept_new), utf8_to_text("[第一组]\r\n姓名=李四\r\n"));
+
+  // Two saves: the record file holds the boxes, the kept file stays; only
+  // the older backup, a stale copy now that the file is back, goes.
+  window.set_edit_text(kBox, utf8_to_text("王五"));
+  save_records(window, file);
+  save_records(window, file);
+  EXPECT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(read_bytes(kept_new), utf8_to_text("[第一组]\r\n姓名=李四\r\n"));
+  test_support::MemoryWindow loaded;
+  load_records(loaded, file);
+  EXPECT_EQ(loaded.edit_text(kBox), utf8_to_text("王五"));
+  EXPECT_TRUE(loaded.messages.empty());
+  EXPECT_NE(read_bytes(file).find(utf8_to_text("记住配置=真")), std::string::npos);
+  EXPECT_FALSE(fs::exists(older));
+  EXPECT_EQ(entries(), 2u);
+}
+
+// While the record file is there, nothing is put back.
+TEST_F(WindowsFileTest, NoBackupIsPutBackOverAnExistingFile) {
+  const fs::path backup = folder / u8".信息.ini.lanqilu-backup-Abc123";
+  std::ofstream(backup, std::ios::binary) << "old";
+  std::ofstream(file, std::ios::binary) << utf8_to_text("[第一组]\r\n姓名=现在\r\n");
+  EXPECT_FALSE(recover_interrupted_replace(file).restored());
+  load_records(window, file);
+  EXPECT_EQ(window.edit_text(kBox), utf8_to_text("现在"));
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_TRUE(fs::exists(backup));
+}
+
 // Another program holds the record file open without sharing delete for
 // half a second, as a virus scanner does: the save waits it out.
 TEST_F(WindowsFileTest, AFileHeldForAMomentByAnotherProgramIsStillSaved) {
-  std::ofstream(file, std::ios::binary) << "old";
+  std::ofstream(file, std::ios::binary) << utf8_to_text("[第一组]\r\n姓名=旧\r\n");
   const fs::path ready = folder / "ready";
   wchar_t exe[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);

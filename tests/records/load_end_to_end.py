@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Loading through the real program under its own Xvfb. Started beside a
 信息.ini that an editor saved as GBK, UTF-8 with a mark, UTF-16LE with a mark
-("Unicode") or UTF-8 without a mark, the program shows its names (group 1's
+("Unicode"), UTF-16BE with a mark ("Unicode big endian") or UTF-8 without a
+mark, the program shows its names (group 1's
 name copied and read back by xclip; group 25's through the save) and 保存配置
 writes them as GBK with the 配置 section kept. While it runs, the file is
 changed on disk and a real click on 读取配置 shows the new name; with a file
 that cannot be read (over 16 MB) the error box comes and the boxes keep their
-text; the box is the main window's own (WM_TRANSIENT_FOR).
+text; the box is the main window's own (WM_TRANSIENT_FOR). Started beside a
+file that holds no records (binary bytes, text without sections), the start
+tells it in a box and 保存配置 keeps that file as 信息-原内容-XXXXXX.ini beside
+the new one, saying so in a box.
 
 Usage: load_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when Xvfb,
 xdotool, xclip or xprop is missing. Bounded in time; always ends the program and
@@ -35,7 +39,12 @@ VALUES = {(1, "姓名"): "张三", (1, "身份证"): "110101199001011234", (25, 
 ENCODINGS = [("GBK", lambda t: t.encode("gb18030")),
              ("UTF-8 with mark", lambda t: b"\xef\xbb\xbf" + t.encode("utf-8")),
              ("UTF-16LE with mark", lambda t: b"\xff\xfe" + t.encode("utf-16-le")),
+             ("UTF-16BE with mark", lambda t: b"\xfe\xff" + t.encode("utf-16-be")),
              ("UTF-8 without mark", lambda t: t.encode("utf-8"))]
+
+# Files that are there but hold no records: told, and never replaced unseen.
+FOREIGN = [("binary", bytes(range(256)) * 64),
+           ("text without sections", "姓名=张三\r\n备注：另一个程序的文件\r\n".encode("gb18030"))]
 
 
 def main():
@@ -110,8 +119,33 @@ def load(exe, deadline):
             x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
             code = program.wait(timeout=deadline.left(20))
             assert code == 0, "%s: exit code %d" % (name, code)
-    print("load end to end: GBK, UTF-8 with and without a mark and UTF-16LE load and save as GBK with 配置 "
-          "kept; 读取配置 shows a changed file and keeps the boxes on an unreadable one")
+        for n, (name, foreign) in enumerate(FOREIGN):
+            folder = os.path.join(root, "foreign%d" % n)
+            copy, record_file = x.program_beside(folder, exe, records=foreign)
+            program = subprocess.Popen([copy], env=env, cwd=root, stdout=subprocess.DEVNULL)
+            greeting = x.wait_for("%s: the greeting" % name,
+                                  lambda: x.visible_window(env, deadline, program.pid, "信息："), deadline)
+            x.run(env, deadline, "xdotool", "windowfocus", "--sync", greeting, "key", "Return")
+            box = x.wait_for("%s: the box at start" % name,
+                             lambda: x.visible_window(env, deadline, program.pid, "错误："), deadline, timeout=15)
+            x.run(env, deadline, "xdotool", "windowfocus", "--sync", box, "key", "Return")
+            window = x.wait_for("%s: the main window" % name,
+                                lambda: x.visible_window(env, deadline, program.pid, "岚栖录"), deadline)
+            assert r.file_bytes(record_file) == foreign, "%s: changed at start" % name
+            click(window, r.SAVE)
+            box = x.wait_for("%s: the box after the save" % name,
+                             lambda: x.visible_window(env, deadline, program.pid, "提示："), deadline, timeout=15)
+            kept = [f for f in os.listdir(folder) if f.startswith("信息-原内容-") and f.endswith(".ini")]
+            assert len(kept) == 1, "%s: beside the program: %s" % (name, sorted(os.listdir(folder)))
+            assert r.file_bytes(os.path.join(folder, kept[0])) == foreign, "%s: the kept file differs" % name
+            assert r.file_bytes(record_file) == r.gbk(r.saved_file({})), "%s: the new file" % name
+            x.run(env, deadline, "xdotool", "windowfocus", "--sync", box, "key", "Return")
+            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
+            code = program.wait(timeout=deadline.left(20))
+            assert code == 0, "%s: exit code %d" % (name, code)
+    print("load end to end: GBK, UTF-8 with and without a mark and UTF-16LE and BE load and save as GBK with "
+          "配置 kept; 读取配置 shows a changed file and keeps the boxes on an unreadable one; a file without "
+          "records is told at start and kept aside by 保存配置")
     return 0
 
 

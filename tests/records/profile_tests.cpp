@@ -235,7 +235,9 @@ TEST(ProfileFileText, MarkedAndUtf8FilesBecomeGbkAndOthersStayAsTheyAre) {
       {"a=\xE7\xBB", "a=\xE7\xBB"},                                          // cut off at the end
       {"\xC0\x80\xED\xA0\x80", "\xC0\x80\xED\xA0\x80"},                    // overlong, surrogate
       {"[a]\r\nb=c", "[a]\r\nb=c"},                                          // ASCII only
-      {"\xFE\xFF\0a", "\xFE\xFF\0a"},                                      // big-endian: not a mark here
+      {std::string("\xFE\xFF\0[\x7E\xC4\0]", 8), g("[组]")},              // UTF-16BE mark
+      {std::string("\xFE\xFF\xD8\x42\xDF\xB7", 6), g("𠮷")},            // a surrogate pair, BE
+      {std::string("\xFE\xFF\0a\0", 5), "a"},                               // odd byte dropped, BE
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(profile_file_text(bytes), text) << bytes;
 }

@@ -93,8 +93,9 @@ TEST_F(RecordFileTest, LoadFindsEachFieldByNameInAWindowsWrittenFile) {
 }
 
 // The bytes Windows' editors write for UTF-8 text: GBK ("ANSI"), UTF-8 with
-// and without a mark, UTF-16LE ("Unicode") with its mark.
-std::string utf16le(std::string_view utf8) {
+// and without a mark, UTF-16 LE ("Unicode") and BE ("Unicode big endian")
+// with their marks.
+std::string utf16(std::string_view utf8, bool big_endian) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
@@ -103,8 +104,9 @@ std::string utf16le(std::string_view utf8) {
     for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     i += n;
     const auto unit = [&](char32_t u) {
-      out += static_cast<char>(u & 0xFF);
-      out += static_cast<char>(u >> 8);
+      const char low = static_cast<char>(u & 0xFF), high = static_cast<char>(u >> 8);
+      out += big_endian ? high : low;
+      out += big_endian ? low : high;
     };
     if (cp >= 0x10000) {
       unit(0xD800 + ((cp - 0x10000) >> 10));
@@ -124,7 +126,8 @@ struct Encoding {
 const Encoding kEncodings[] = {
     {"GBK", [](std::string_view t) { return g(t); }},
     {"UTF-8 with mark", [](std::string_view t) { return "\xEF\xBB\xBF" + std::string(t); }},
-    {"UTF-16LE with mark", [](std::string_view t) { return "\xFF\xFE" + utf16le(t); }},
+    {"UTF-16LE with mark", [](std::string_view t) { return "\xFF\xFE" + utf16(t, false); }},
+    {"UTF-16BE with mark", [](std::string_view t) { return "\xFE\xFF" + utf16(t, true); }},
     {"UTF-8 without mark", [](std::string_view t) { return std::string(t); }},
 };
 
@@ -177,7 +180,7 @@ TEST_F(RecordFileTest, SaveWritesThe25GroupsThenTheFlagSectionTheFileHad) {
     for (const char* k : kKeys) groups += g(std::string(k) + "=\r\n");
   }
   // No flag section: the 25 groups with empty values, nothing else.
-  write_file(file, g("[手写]\r\nx=1\r\n"));
+  write_file(file, g("[第三组]\r\n姓名=旧\r\n[手写]\r\nx=1\r\n"));
   save_records(window, file);
   EXPECT_EQ(read_file(file), groups);
 
@@ -288,7 +291,9 @@ TEST_F(RecordFileTest, ASaveWhoseWriteFailsLeavesTheOldFileAsItWas) {
 std::string reason(const test_support::MemoryWindow::Message& m) {
   const std::string text = text_to_utf8(m.text);
   const std::size_t at = text.find("原因：");
-  return at == std::string::npos ? text : text.substr(at + std::string("原因：").size());
+  if (at == std::string::npos) return text;
+  const std::string rest = text.substr(at + std::string("原因：").size());
+  return rest.substr(0, rest.find('\n'));
 }
 
 #ifndef _WIN32
@@ -397,26 +402,93 @@ TEST_F(RecordFileTest, ADeviceInThePlaceOfTheFileIsTold) {
 }
 #endif
 
-TEST_F(RecordFileTest, RandomBytesLoadAsNothingAndAreReplacedBySave) {
-  std::mt19937 rng(20240501);
-  std::string noise(1 << 16, '\0');
-  for (char& c : noise) c = static_cast<char>(rng());
-  write_file(file, noise);
-  fill_all();
-  load_records(window, file);
-  expect_all_empty_but();
+// Files that are there but hold no group or 配置 section this program
+// recognises: another program's file, or an encoding it does not know.
+struct ForeignCase {
+  const char* what;
+  std::string (*bytes)();
+};
 
-  // The flag goes at the end of whatever is there, and reads back.
-  store_remember_flag(window, file);
-  test_support::MemoryWindow restart;
-  load_if_remembered(restart, file);
-  EXPECT_FALSE(restart.check_box_ticked(kRememberBox));
-  EXPECT_EQ(read_file(file)->substr(0, noise.size()), noise);
+const ForeignCase kForeignFiles[] = {
+    {"random bytes",
+     [] {
+       std::mt19937 rng(20240501);
+       std::string noise(1 << 16, '\0');
+       for (char& c : noise) c = static_cast<char>(rng());
+       return noise;
+     }},
+    {"text without sections", [] { return g("姓名=张三\r\n身份证=110101199001011234\r\n备注：别的程序的文件\r\n"); }},
+    {"other sections only", [] { return std::string("[Settings]\r\nWidth=800\r\n"); }},
+    {"UTF-16LE without a mark", [] { return utf16("[第一组]\r\n姓名=张三\r\n", false); }},
+};
 
-  window.set_edit_text(box(2, 1), "1");
-  save_records(window, file);
-  load_records(restart, file);
-  EXPECT_EQ(restart.edit_text(box(2, 1)), "1");
+TEST(RecordFile, AFileThatIsNotRecordsIsToldAndKeptAsideByTheNextSave) {
+  for (const ForeignCase& c : kForeignFiles) {
+    SCOPED_TRACE(c.what);
+    const TempDir here;
+    const fs::path file = here.path() / u8p("信息.ini");
+    const std::string foreign = c.bytes();
+    write_file(file, foreign);
+
+    // At start: told, nothing ticked or loaded.
+    test_support::MemoryWindow start;
+    load_if_remembered(start, file);
+    ASSERT_EQ(start.messages.size(), 1u);
+    EXPECT_NE(text_to_utf8(start.messages[0].text).find(utf8(file)), std::string::npos);
+    EXPECT_EQ(text_to_utf8(start.messages[0].caption), "错误：");
+    EXPECT_FALSE(start.check_box_ticked(kRememberBox));
+    EXPECT_TRUE(start.edits.empty());
+
+    // 读取配置 and 记住配置: told, the boxes and the file as they were.
+    test_support::MemoryWindow window;
+    for (int n = 1; n <= 25; ++n)
+      for (int f = 0; f < 3; ++f) window.set_edit_text(box(n, f), "typed" + std::to_string(n * 3 + f));
+    const auto typed = window.edits;
+    load_records(window, file);
+    window.set_check_box_ticked(kRememberBox, true);
+    store_remember_flag(window, file);
+    EXPECT_EQ(window.edits, typed);
+    ASSERT_EQ(window.messages.size(), 2u);
+    for (const auto& m : window.messages) {
+      EXPECT_TRUE(reason(m).starts_with("文件里没有本程序认得的分组或配置")) << text_to_utf8(m.text);
+      EXPECT_NE(text_to_utf8(m.text).find(utf8(file)), std::string::npos);
+    }
+    EXPECT_EQ(read_file(file), foreign);
+    EXPECT_EQ(entries(here.path()), std::vector<std::string>{"信息.ini"});
+
+    // 保存配置 keeps it beside the new file under a visible name, and says where.
+    save_records(window, file);
+    const std::vector<std::string> names = entries(here.path());
+    ASSERT_EQ(names.size(), 2u);
+    const std::string kept = names[0] == "信息.ini" ? names[1] : names[0];
+    EXPECT_TRUE(kept.starts_with("信息-原内容-") && kept.ends_with(".ini")) << kept;
+    EXPECT_EQ(kept.size(), std::string("信息-原内容-XXXXXX.ini").size()) << kept;
+    EXPECT_EQ(read_file(here.path() / u8p(kept)), foreign);
+    ASSERT_EQ(window.messages.size(), 3u);
+    EXPECT_EQ(text_to_utf8(window.messages[2].caption), "提示：");
+    EXPECT_NE(text_to_utf8(window.messages[2].text).find(utf8(here.path() / u8p(kept))), std::string::npos)
+        << text_to_utf8(window.messages[2].text);
+    test_support::MemoryWindow again;
+    load_records(again, file);
+    EXPECT_EQ(again.edits, typed);
+    EXPECT_TRUE(again.messages.empty());
+    // The next save is an ordinary one.
+    save_records(window, file);
+    EXPECT_EQ(entries(here.path()).size(), 2u);
+    EXPECT_EQ(window.messages.size(), 3u);
+  }
+}
+
+TEST_F(RecordFileTest, AnEmptyOrBlankFileIsNoRecordsAndNoLoss) {
+  for (const std::string& contents : {std::string(), std::string("\r\n  \r\n"), std::string("\xEF\xBB\xBF")}) {
+    write_file(file, contents);
+    fill_all();
+    load_records(window, file);
+    expect_all_empty_but();
+    save_records(window, file);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
+  }
 }
 
 TEST_F(RecordFileTest, AZeroByteEndsItsValueOnly) {
@@ -499,14 +571,19 @@ TEST_F(RecordFileTest, A50GigabyteSparseFileIsNotReadButTheProgramGoesOn) {
   EXPECT_EQ(window.messages.size(), 2u);
   EXPECT_EQ(fs::file_size(file), uintmax_t{50} << 30);
 
-  test_support::MemoryWindow start;  // at start: silent, read as no file
+  test_support::MemoryWindow start;  // at start: told, nothing ticked or loaded
   load_if_remembered(start, file);
-  EXPECT_TRUE(start.check_box_ticked(kRememberBox));
-  EXPECT_TRUE(start.messages.empty());
+  EXPECT_FALSE(start.check_box_ticked(kRememberBox));
+  ASSERT_EQ(start.messages.size(), 1u);
+  EXPECT_EQ(reason(start.messages[0]), "文件太大（超过 16 MB），不是本程序的信息文件。");
 
-  save_records(window, file);  // the save writes the groups whole, so it may replace it
-  EXPECT_EQ(window.messages.size(), 2u);
+  save_records(window, file);  // kept aside, not replaced
+  ASSERT_EQ(window.messages.size(), 3u);
+  EXPECT_EQ(text_to_utf8(window.messages[2].caption), "提示：");
   EXPECT_LT(fs::file_size(file), 2000u);
+  const std::vector<std::string> names = entries(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(fs::file_size(dir.path() / u8p(names[0] == "信息.ini" ? names[1] : names[0])), uintmax_t{50} << 30);
   load_records(start, file);
   EXPECT_EQ(start.edits, typed);
 }

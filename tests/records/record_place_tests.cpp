@@ -320,8 +320,10 @@ TEST(ToldFailures, AFileThisUserMayNotRead) {
     for (const Message& m : window.messages) out += text_to_utf8(m.text) + "\n";
     return out;
   });
-  EXPECT_EQ(seen, "boxes kept\n" + message_text(file, "读取配置失败，无法读取文件：", "没有访问权限") + "\n" +
-                      message_text(file, "“记住配置”的选择没有保存，无法读取文件：", "没有访问权限") + "\n");
+  EXPECT_EQ(seen, "boxes kept\n" + message_text(file, "读取配置失败，无法读取文件：", "没有访问权限") +
+                      "\n各组的内容没有改动。\n" +
+                      message_text(file, "“记住配置”的选择没有保存，无法读取文件：", "没有访问权限") +
+                      "\n文件没有改动；保存配置时，它会先改名留在原处，再写入新的信息文件。\n");
   EXPECT_EQ(read_file(file), kOldFile);
 }
 #else
@@ -342,7 +344,8 @@ TEST(ToldFailures, AFileAnotherProgramHoldsWithoutSharing) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"信息.ini"});
   ASSERT_EQ(window.messages.size(), 2u);
   EXPECT_EQ(text_to_utf8(window.messages[0].text),
-            message_text(file, "读取配置失败，无法读取文件：", "文件正被别的程序使用"));
+            message_text(file, "读取配置失败，无法读取文件：", "文件正被别的程序使用") + "\n各组的内容没有改动。");
+  // The save keeps a file it could not read aside first; held, it cannot be moved.
   EXPECT_EQ(text_to_utf8(window.messages[1].text), message_text(file, kSaveFailed, "文件正被别的程序使用"));
 }
 #endif
