@@ -12,6 +12,8 @@
 //                                      prints "held" or "refused" first
 //   win32_driver answer TITLE          Return on that message box
 //   win32_driver answer-no TITLE       click the No button of that question box
+//   win32_driver drop "X Y" FILE       drop FILE on the main window at that screen point,
+//                                      as WM_DROPFILES with its list in the program's memory
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
 //   win32_driver type CONTROL TEXT     select all, then type TEXT key by key
@@ -36,6 +38,7 @@
 //                                      "-" when none of the layout's has it
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <commctrl.h>
 
 #include <cstdio>
@@ -235,6 +238,35 @@ int main() {
     HWND no = box != nullptr ? GetDlgItem(box, IDNO) : nullptr;
     if (no == nullptr) return fail("no No button", argv[2]);
     PostMessageW(no, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (command == L"drop" && argc > 3) {
+    // The shell hands a window the files dropped on it as a DROPFILES block
+    // in the window's own process; written there as a fixed block, which
+    // GlobalLock gives back as it is. Left for the process's end: the
+    // message is posted, and handled after this driver has ended.
+    HWND main = FindWindowW(kMainWindowClass, nullptr);
+    POINT at{};
+    if (main == nullptr || std::swscanf(argv[2], L"%ld %ld", &at.x, &at.y) != 2) return fail("no drop", argv[2]);
+    ScreenToClient(main, &at);
+    const std::wstring file = argv[3];
+    std::string block(sizeof(DROPFILES) + (file.size() + 2) * sizeof(wchar_t), '\0');
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    header.pt = at;
+    header.fWide = TRUE;
+    std::memcpy(block.data(), &header, sizeof header);
+    std::memcpy(block.data() + sizeof header, file.c_str(), file.size() * sizeof(wchar_t));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(main, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    void* remote = process != nullptr ? VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                                                       PAGE_READWRITE)
+                                      : nullptr;
+    const bool written = remote != nullptr && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
+    if (process != nullptr) CloseHandle(process);
+    if (!written) return fail("cannot write the drop into the program", argv[3]);
+    PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
     return 0;
   }
   if (command == L"field" && argc > 3) {
