@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -104,6 +105,13 @@ def serve_clipboard(env, text):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     clip.stdin.write(text.encode("utf-8"))
     clip.stdin.close()
+    # Pasted before xclip has taken the clipboard, the paste would find it empty.
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, timeout=5)
+        if out.stdout == text.encode("utf-8"):
+            break
+        time.sleep(0.1)
     return clip
 
 
