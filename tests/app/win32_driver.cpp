@@ -242,9 +242,10 @@ int main() {
   }
   if (command == L"drop" && argc > 3) {
     // The shell hands a window the files dropped on it as a DROPFILES block
-    // in the window's own process; written there as a fixed block, which
-    // GlobalLock gives back as it is. Left for the process's end: the
-    // message is posted, and handled after this driver has ended.
+    // in the window's own process. Here the block is written into that
+    // process's memory, whose address GlobalLock takes for a fixed block and
+    // gives back as it is; the message is posted, and handled after this
+    // driver has ended, so the block is not freed here.
     HWND main = FindWindowW(kMainWindowClass, nullptr);
     POINT at{};
     if (main == nullptr || std::swscanf(argv[2], L"%ld %ld", &at.x, &at.y) != 2) return fail("no drop", argv[2]);
