@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -234,6 +236,26 @@ TEST_F(WindowTest, PastedRowsOfPeopleFillGroupsAfterOneQuestion) {
   EXPECT_EQ(text("编辑框2_姓名"), QStringLiteral("张三王五"));
   EXPECT_EQ(questions.size(), 2u);
   set_question_answerer(nullptr);
+}
+
+TEST_F(WindowTest, TheBoxMenusPasteReadsPeopleToo) {
+  show_active();
+  QGuiApplication::clipboard()->setText(qs(window_cases::kPeopleTable));
+  QLineEdit* name = edit("编辑框2_姓名");
+  QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), name->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(name, &open);
+  QMenu* menu = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMenu*>(w); m != nullptr && m->isVisible()) menu = m;
+  ASSERT_NE(menu, nullptr);
+  QAction* paste = nullptr;  // untranslated here: "&Paste" and its keys
+  for (QAction* action : menu->actions())
+    if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
+  ASSERT_NE(paste, nullptr);
+  paste->trigger();
+  menu->close();
+  EXPECT_EQ(text("编辑框2_姓名"), QStringLiteral("张三"));
+  EXPECT_EQ(text("编辑框4_身份证"), qs(window_cases::kPeopleRows[2].id));
 }
 
 TEST_F(WindowTest, AFileDroppedOnAGroupFillsFromThatGroup) {

@@ -117,12 +117,13 @@ void FieldEdit::keyPressEvent(QKeyEvent* event) {
 void FieldEdit::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu();
   // The standard menu's paste goes straight to QLineEdit::paste; this one
-  // offers the text to the taker first.
+  // offers the text to the taker first. The action is known by that
+  // connection, whatever language its caption is in.
+  // (Qt versions connect it by name or by member.)
   for (QAction* action : menu->actions()) {
-    if (action->objectName() == QStringLiteral("edit-paste")) {
-      disconnect(action, &QAction::triggered, nullptr, nullptr);
-      connect(action, &QAction::triggered, this, &FieldEdit::paste_as_user);
-    }
+    const bool by_name = disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
+    const bool by_member = disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+    if (by_name || by_member) connect(action, &QAction::triggered, this, &FieldEdit::paste_as_user);
   }
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
