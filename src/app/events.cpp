@@ -8,6 +8,7 @@
 #include "app/number_checks.h"
 #include "app/paste_keys.h"
 #include "app/unsaved_changes.h"
+#include "app/people.h"
 #include "clock/clock.h"
 #include "records/records.h"
 
@@ -94,6 +95,17 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   t.push_back({global[3].event, [keys](Window& w) { keys->next_person(w); }});
   EventTable table;
   for (EventBinding& b : t) table.push_back(std::move(b));
+  // People pasted or dropped fill groups: the mark follows as after typing,
+  // and a drop, which may fill another page, brings the current person's page.
+  table.set_paste_handler([keys](Window& w, std::string_view box, const Text& pasted) {
+    const bool taken = paste_people(w, box, pasted);
+    keys->refresh(w, false);
+    return taken;
+  });
+  table.set_drop_handler([keys](Window& w, const std::filesystem::path& file, int group) {
+    drop_people_file(w, file, group);
+    keys->refresh(w, true);
+  });
   return table;
 }
 

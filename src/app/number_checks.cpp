@@ -5,37 +5,11 @@
 #include <vector>
 
 #include "text/codepage.h"
+#include "text/gb18030.h"
 
 namespace {
 
 using Chars = std::vector<std::string_view>;
-
-bool in(std::string_view s, std::size_t i, unsigned char low, unsigned char high) {
-  return i < s.size() && static_cast<unsigned char>(s[i]) >= low && static_cast<unsigned char>(s[i]) <= high;
-}
-
-// The characters of a GBK text as GB18030 reads it, and so as the box shows
-// it: lead, digit, lead, digit make four bytes; a lead byte (0x81 to 0xFE)
-// and a trail byte (0x40 to 0xFE but 0x7F) two; any other byte stands alone,
-// as a blank after a lead byte does in a hand-edited file.
-Chars characters(const Text& t) {
-  Chars out;
-  const std::string_view s(t);
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t n = 1;
-    if (in(s, i, 0x81, 0xFE)) {
-      if (in(s, i + 1, 0x30, 0x39) && in(s, i + 2, 0x81, 0xFE) && in(s, i + 3, 0x30, 0x39)) {
-        n = 4;
-      } else if (in(s, i + 1, 0x40, 0xFE) && s[i + 1] != '\x7F') {
-        n = 2;
-      }
-    }
-    out.push_back(s.substr(i, n));
-    i += n;
-  }
-  return out;
-}
 
 bool is_blank(std::string_view c) { return c == " " || c == "\xA1\xA1"; }
 bool is_digit(std::string_view c) { return c.size() == 1 && c[0] >= '0' && c[0] <= '9'; }
@@ -77,14 +51,14 @@ bool ends_with(std::string_view s, std::string_view end) {
 }  // namespace
 
 Text blank_problem(const Text& text) {
-  const Chars chars = characters(text);
+  const Chars chars = gb18030_characters(text);
   if (!chars.empty() && (is_blank(chars.front()) || is_blank(chars.back())))
     return reason("开头或末尾有空格");
   return {};
 }
 
 Text id_card_problem(const Text& id, const DateTime& today) {
-  const Chars chars = characters(id);
+  const Chars chars = gb18030_characters(id);
   if (chars.empty()) return {};
   if (any_of(chars, is_full_width)) return reason("身份证号含全角字符，应改用半角");
   if (any_of(chars, is_blank)) return reason("身份证号中间有空格");
@@ -117,7 +91,7 @@ Text id_card_problem(const Text& id, const DateTime& today) {
 }
 
 Text phone_problem(const Text& phone) {
-  const Chars chars = characters(phone);
+  const Chars chars = gb18030_characters(phone);
   if (chars.empty()) return {};
   if (any_of(chars, is_full_width)) return reason("手机号含全角字符，应改用半角");
   if (any_of(chars, is_blank)) return reason("手机号中间有空格");

@@ -11,6 +11,7 @@
 // Only the rare characters of the basic plane outside GBK are then lost.
 #include "text/codepage.h"
 #include "text/codepage_win32.h"
+#include "text/gb18030.h"
 #include "text/utf8.h"
 
 #include <windows.h>
@@ -51,19 +52,6 @@ bool decode_strict(std::string_view gb, std::wstring& out) {
   if (wide <= 0) return false;
   out.resize(static_cast<std::size_t>(wide));
   return MultiByteToWideChar(kGb18030, MB_ERR_INVALID_CHARS, gb.data(), n, out.data(), wide) == wide;
-}
-
-bool in(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
-
-// Bytes of the GB18030 character that would start at s[0] by its shape
-// alone: 1, 2 or 4; 0 when no character can start there.
-std::size_t gb18030_length(std::string_view s) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  if (b(0) < 0x80) return 1;
-  if (!in(b(0), 0x81, 0xFE) || s.size() < 2) return 0;
-  if (in(b(1), 0x40, 0x7E) || in(b(1), 0x80, 0xFE)) return 2;
-  if (in(b(1), 0x30, 0x39) && s.size() >= 4 && in(b(2), 0x81, 0xFE) && in(b(3), 0x30, 0x39)) return 4;
-  return 0;
 }
 
 void append_code_point(std::wstring& out, char32_t cp) {

@@ -19,6 +19,8 @@
 //   win32_driver terminate TITLE       end the process of that window with
 //                                      TerminateProcess, as a crash or the task
 //                                      manager would: nothing of it runs any more
+//   win32_driver drop "X Y" FILE       drop FILE on the main window at that screen point,
+//                                      as WM_DROPFILES with its list in the program's memory
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
 //   win32_driver type CONTROL TEXT     select all, then type TEXT key by key
@@ -47,6 +49,7 @@
 //                                      "-" when none of the layout's has it
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <commctrl.h>
 
 #include <cstdio>
@@ -300,6 +303,36 @@ int main() {
     const bool ended = TerminateProcess(process, 9) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
     CloseHandle(process);
     return ended ? 0 : fail("could not end the process of", argv[2]);
+  }
+  if (command == L"drop" && argc > 3) {
+    // The shell hands a window the files dropped on it as a DROPFILES block
+    // in the window's own process. Here the block is written into that
+    // process's memory, whose address GlobalLock takes for a fixed block and
+    // gives back as it is; the message is posted, and handled after this
+    // driver has ended, so the block is not freed here.
+    HWND main = FindWindowW(kMainWindowClass, nullptr);
+    POINT at{};
+    if (main == nullptr || std::swscanf(argv[2], L"%ld %ld", &at.x, &at.y) != 2) return fail("no drop", argv[2]);
+    ScreenToClient(main, &at);
+    const std::wstring file = argv[3];
+    std::string block(sizeof(DROPFILES) + (file.size() + 2) * sizeof(wchar_t), '\0');
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    header.pt = at;
+    header.fWide = TRUE;
+    std::memcpy(block.data(), &header, sizeof header);
+    std::memcpy(block.data() + sizeof header, file.c_str(), file.size() * sizeof(wchar_t));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(main, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    void* remote = process != nullptr ? VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                                                       PAGE_READWRITE)
+                                      : nullptr;
+    const bool written = remote != nullptr && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
+    if (process != nullptr) CloseHandle(process);
+    if (!written) return fail("cannot write the drop into the program", argv[3]);
+    PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+    return 0;
   }
   if (command == L"field" && argc > 3) {
     HWND window = visible_window(argv[2]);

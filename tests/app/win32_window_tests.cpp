@@ -2,10 +2,12 @@
 // characters and pastes as messages, the real clipboard, the real timer.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -347,6 +349,73 @@ TEST_F(Win32WindowTest, APasteWithoutTextLeavesTheBoxAsItWas) {
   brief.join();
   EXPECT_EQ(holding, 1) << "the holder thread could not take the clipboard, so the paste waited for nothing";
   EXPECT_EQ(text(box), w("张李四丰"));
+}
+
+TEST_F(Win32WindowTest, PastedRowsOfPeopleFillGroupsAfterOneQuestion) {
+  write("编辑框3_手机号", "13000000000");
+  write("编辑框2_姓名", "李");
+  std::vector<std::wstring> questions;
+  bool answer = false;
+  set_question_answerer([&](const std::wstring& text, const std::wstring&) {
+    questions.push_back(text);
+    return answer;
+  });
+  put_on_clipboard(w(window_cases::kPeopleTable));
+  // No: every box as it was.
+  SendMessageW(control("编辑框2_姓名"), WM_PASTE, 0, 0);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find(w("将把 3 人填入第二组到第四组")), std::wstring::npos);
+  EXPECT_NE(questions[0].find(w("第二组到第三组已有内容")), std::wstring::npos);
+  EXPECT_EQ(text("编辑框2_姓名"), w("李"));
+  EXPECT_EQ(text("编辑框3_手机号"), L"13000000000");
+  answer = true;
+  SendMessageW(control("编辑框2_姓名"), WM_PASTE, 0, 0);
+  ASSERT_EQ(questions.size(), 2u);
+  for (int i = 0; i < 3; ++i) {
+    const auto& row = window_cases::kPeopleRows[i];
+    EXPECT_EQ(text(edit_box_name(i + 2, "姓名")), w(row.name));
+    EXPECT_EQ(text(edit_box_name(i + 2, "身份证")), w(row.id));
+    EXPECT_EQ(text(edit_box_name(i + 2, "手机号")), w(row.phone));
+  }
+  EXPECT_EQ(win32_marks::tip_of(control("编辑框4_身份证")), w(window_cases::kLowercaseXMark));
+  EXPECT_EQ(text("编辑框5_姓名"), L"");
+  // A single cell with its line break pastes into the box as text, no question.
+  put_on_clipboard(w("王五\r\n"));
+  SendMessageW(control("编辑框2_姓名"), EM_SETSEL, 2, 2);
+  SendMessageW(control("编辑框2_姓名"), WM_PASTE, 0, 0);
+  EXPECT_EQ(text("编辑框2_姓名"), w("张三王五"));
+  EXPECT_EQ(questions.size(), 2u);
+  set_question_answerer(nullptr);
+}
+
+// WM_DROPFILES as the shell sends it: a real file, dropped on group 4.
+TEST_F(Win32WindowTest, AFileDroppedOnAGroupFillsFromThatGroup) {
+  show();
+  test_support::TempDir dir;
+  const std::wstring file = w(dir.path()) + L"\\people.csv";
+  {
+    std::ofstream out(std::filesystem::path(file), std::ios::binary);
+    out << "\xEF\xBB\xBF" << window_cases::kPeopleTable;
+  }
+  RECT box{};
+  GetWindowRect(control("分组框4"), &box);
+  POINT at{box.left + 5, box.top + 5};
+  ScreenToClient(main(), &at);
+  const std::size_t bytes = sizeof(DROPFILES) + (file.size() + 2) * sizeof(wchar_t);
+  HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
+  header->pFiles = sizeof(DROPFILES);
+  header->pt = at;
+  header->fWide = TRUE;
+  CopyMemory(reinterpret_cast<char*>(header) + sizeof(DROPFILES), file.c_str(), file.size() * sizeof(wchar_t));
+  GlobalUnlock(drop);
+  std::vector<std::wstring> messages;
+  set_message_box_answerer([&](const std::wstring& text, const std::wstring&) { messages.push_back(text); });
+  SendMessageW(main(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);  // the window frees it
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(text("编辑框3_姓名"), L"");
+  EXPECT_EQ(text("编辑框4_姓名"), w("张三"));
+  EXPECT_EQ(text("编辑框6_手机号"), L"13700137000");
 }
 
 TEST_F(Win32WindowTest, AMistypedNumberIsMarkedWhileItStandsAndStillCopies) {

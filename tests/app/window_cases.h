@@ -32,7 +32,8 @@ inline constexpr Typing kTyping[] = {
 };
 
 // Pasted at cursor into a box holding before: the first line only, and no
-// more than the limit leaves room for.
+// more than the limit leaves room for. (Several lines into a record box are
+// people: kPeopleTable.)
 struct Paste {
   const char* box;
   const char* clipboard;
@@ -42,7 +43,7 @@ struct Paste {
 };
 inline constexpr Paste kPastes[] = {
     {"编辑框2_姓名", "王五\r\n", "", 0, "王五"},
-    {"编辑框2_姓名", "王五\r\n赵六\r\n", "", 0, "王五"},
+    {"编辑框_全部手机号", "13800138000\r\n13900139000\r\n", "", 0, "13800138000"},
     {"编辑框2_手机号", "13800138000\n", "", 0, "13800138000"},
     {"编辑框2_身份证", "\r\n110101", "ab", 1, "ab"},
     {"编辑框_全部手机号", "X\rY", "ab", 1, "aXb"},
@@ -58,5 +59,25 @@ inline constexpr const char* kLongPhone = "138001380001234";
 inline constexpr const char kOldIdRecords[] =
     "[\xB5\xDA\xC8\xFD\xD7\xE9]\r\n"
     "\xC9\xED\xB7\xDD\xD6\xA4=110105491231002\r\n";
+
+// Rows copied from a spreadsheet, header and all, pasted into 编辑框2_姓名:
+// they fill groups 2 to 4; group 3 holds text before, so a question comes
+// first. The last ID ends in a lowercase x, which the checks mark.
+inline constexpr const char kPeopleTable[] =
+    "姓名\t身份证号\t手机号\r\n"
+    "张三\t110101198003072514\t13800138000\r\n"
+    "阿依古丽·买买提\t440304199001011233\t13900139000\r\n"
+    "𠮷田\t11010519491231002x\t13700137000\r\n";
+struct Row {
+  const char* name;
+  const char* id;
+  const char* phone;
+};
+inline constexpr Row kPeopleRows[] = {
+    {"张三", "110101198003072514", "13800138000"},
+    {"阿依古丽·买买提", "440304199001011233", "13900139000"},
+    {"𠮷田", "11010519491231002x", "13700137000"},
+};
+inline constexpr const char kLowercaseXMark[] = "身份证号末位应为大写 X";
 
 }  // namespace window_cases

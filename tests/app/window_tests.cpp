@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -193,6 +195,82 @@ TEST_F(WindowTest, PastedTextKeepsOnlyItsFirstLine) {
   // What then goes back onto the clipboard is the field alone.
   button("按钮2_姓名")->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("王五"));
+}
+
+TEST_F(WindowTest, PastedRowsOfPeopleFillGroupsAfterOneQuestion) {
+  show_active();
+  write("编辑框3_手机号", QStringLiteral("13000000000"));
+  write("编辑框2_姓名", QStringLiteral("李"));
+  std::vector<QString> questions;
+  bool answer = false;
+  set_question_answerer([&](const QString& text, const QString&) {
+    questions.push_back(text);
+    return answer;
+  });
+  QLineEdit* name = edit("编辑框2_姓名");
+  name->setFocus();
+  QGuiApplication::clipboard()->setText(qs(window_cases::kPeopleTable));
+  // No: every box as it was.
+  QTest::keySequence(name, QKeySequence::Paste);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].contains(QStringLiteral("将把 3 人填入第二组到第四组"))) << questions[0].toStdString();
+  EXPECT_TRUE(questions[0].contains(QStringLiteral("第二组到第三组已有内容"))) << questions[0].toStdString();
+  EXPECT_EQ(text("编辑框2_姓名"), QStringLiteral("李"));
+  EXPECT_EQ(text("编辑框3_手机号"), QStringLiteral("13000000000"));
+  // Yes, through Shift+Insert: groups 2 to 4, and the checks mark what they mark when typed.
+  answer = true;
+  QTest::keyClick(name, Qt::Key_Insert, Qt::ShiftModifier);
+  ASSERT_EQ(questions.size(), 2u);
+  for (int i = 0; i < 3; ++i) {
+    const auto& row = window_cases::kPeopleRows[i];
+    EXPECT_EQ(text(edit_box_name(i + 2, "姓名")), qs(row.name));
+    EXPECT_EQ(text(edit_box_name(i + 2, "身份证")), qs(row.id));
+    EXPECT_EQ(text(edit_box_name(i + 2, "手机号")), qs(row.phone));
+  }
+  EXPECT_EQ(edit("编辑框4_身份证")->toolTip(), qs(window_cases::kLowercaseXMark));
+  EXPECT_EQ(text("编辑框5_姓名"), QString());
+  // A single cell with its line break pastes into the box as text, no question.
+  QGuiApplication::clipboard()->setText(QStringLiteral("王五\r\n"));
+  name->end(false);
+  QTest::keySequence(name, QKeySequence::Paste);
+  EXPECT_EQ(text("编辑框2_姓名"), QStringLiteral("张三王五"));
+  EXPECT_EQ(questions.size(), 2u);
+  set_question_answerer(nullptr);
+}
+
+TEST_F(WindowTest, TheBoxMenusPasteReadsPeopleToo) {
+  show_active();
+  QGuiApplication::clipboard()->setText(qs(window_cases::kPeopleTable));
+  QLineEdit* name = edit("编辑框2_姓名");
+  QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), name->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(name, &open);
+  QMenu* menu = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMenu*>(w); m != nullptr && m->isVisible()) menu = m;
+  ASSERT_NE(menu, nullptr);
+  QAction* paste = nullptr;  // untranslated here: "&Paste" and its keys
+  for (QAction* action : menu->actions())
+    if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
+  ASSERT_NE(paste, nullptr);
+  paste->trigger();
+  menu->close();
+  EXPECT_EQ(text("编辑框2_姓名"), QStringLiteral("张三"));
+  EXPECT_EQ(text("编辑框4_身份证"), qs(window_cases::kPeopleRows[2].id));
+}
+
+TEST_F(WindowTest, AFileDroppedOnAGroupFillsFromThatGroup) {
+  show_active();
+  test_support::TempDir dir;
+  const std::string file = dir.path() + "/名单.csv";
+  std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF" << window_cases::kPeopleTable;
+  QWidget* group = window_->control("分组框4");
+  std::vector<QString> messages;
+  set_message_box_answerer([&](const QString& text, const QString&) { messages.push_back(text); });
+  window_->take_dropped_file(QString::fromStdString(file), group->mapTo(window_.get(), QPoint(5, 5)));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(text("编辑框3_姓名"), QString());
+  EXPECT_EQ(text("编辑框4_姓名"), QStringLiteral("张三"));
+  EXPECT_EQ(text("编辑框6_手机号"), QStringLiteral("13700137000"));  // on 第二页, which comes to the front
 }
 
 TEST_F(WindowTest, AMistypedNumberIsMarkedWhileItStandsAndStillCopies) {

@@ -1,5 +1,12 @@
 #include "app/qt/field_edit.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QValidator>
 #include <algorithm>
 
@@ -86,4 +93,62 @@ void FieldEdit::set_mark(const QString& reason, const QColor& background) {
   setToolTip(reason);
   // A screen reader says it with the box.
   setAccessibleDescription(reason);
+}
+
+void FieldEdit::paste_as_user() {
+  if (isReadOnly()) return;
+  if (paste_taker_) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard != nullptr ? clipboard->text(QClipboard::Clipboard) : QString();
+    if (!text.isEmpty() && paste_taker_(text)) return;
+  }
+  paste();
+}
+
+void FieldEdit::keyPressEvent(QKeyEvent* event) {
+  if (event == QKeySequence::Paste) {
+    paste_as_user();
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void FieldEdit::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu();
+  // The standard menu's paste goes straight to QLineEdit::paste; this one
+  // offers the text to the taker first. The action is known by that
+  // connection, whatever language its caption is in.
+  // (Qt versions connect it by name or by member.)
+  for (QAction* action : menu->actions()) {
+    const bool by_name = disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
+    const bool by_member = disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+    if (by_name || by_member) connect(action, &QAction::triggered, this, &FieldEdit::paste_as_user);
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+namespace {
+bool carries_files(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return false;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return true;
+  return false;
+}
+}  // namespace
+
+void FieldEdit::dragEnterEvent(QDragEnterEvent* event) {
+  if (carries_files(event->mimeData())) return event->ignore();
+  QLineEdit::dragEnterEvent(event);
+}
+
+void FieldEdit::dragMoveEvent(QDragMoveEvent* event) {
+  if (carries_files(event->mimeData())) return event->ignore();
+  QLineEdit::dragMoveEvent(event);
+}
+
+void FieldEdit::dropEvent(QDropEvent* event) {
+  if (carries_files(event->mimeData())) return event->ignore();
+  QLineEdit::dropEvent(event);
 }

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPalette>
+#include <functional>
 
 class FieldEdit : public QLineEdit {
   Q_OBJECT
@@ -19,6 +20,22 @@ public:
   // description. An empty reason gives the box its plain look back.
   void set_mark(const QString& reason, const QColor& background);
 
+  // Offered every paste (Ctrl+V, Shift+Insert, the context menu's paste)
+  // with the clipboard's text first; true when it took the paste, and the
+  // box pastes nothing itself.
+  using PasteTaker = std::function<bool(const QString& text)>;
+  void set_paste_taker(PasteTaker taker) { paste_taker_ = std::move(taker); }
+  // A paste as the user's keys or menu make it.
+  void paste_as_user();
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  // A dropped file is the window's, not text for the box.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
 private:
   class InputRule;
   friend class InputRule;
@@ -28,4 +45,5 @@ private:
   QString accepted_;      // the text before the change being checked
   bool marked_ = false;
   QPalette plain_;        // the look before the mark
+  PasteTaker paste_taker_;
 };

@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -146,6 +149,7 @@ MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
   setWindowTitle(qs(window_layout.caption));
   setFont(gui_font());
   setFixedSize(window_layout.client_width, window_layout.client_height);
+  setAcceptDrops(true);
   build(window_layout);
   // Esc closes the window wherever the focus is; no control claims the key.
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -320,6 +324,7 @@ QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_of
       // Typed, pasted or written by the program: the box's event is its text changing.
       const std::string name = c.name;
       connect(edit, &QLineEdit::textChanged, this, [this, name] { fire(name); });
+      edit->set_paste_taker([this, name](const QString& text) { return events_.paste(*this, name, to_text(text)); });
       return edit;
     }
     case ControlKind::button: {
@@ -418,6 +423,46 @@ bool MainWindow::event(QEvent* e) {
         Qt::QueuedConnection);
   }
   return done;
+}
+
+namespace {
+// The first local file a drag carries; empty when none.
+QString dragged_file(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return url.toLocalFile();
+  return {};
+}
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (!dragged_file(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* e) {
+  if (!dragged_file(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+  const QString file = dragged_file(e->mimeData());
+  if (file.isEmpty()) return;
+  e->acceptProposedAction();
+  take_dropped_file(file, e->position().toPoint());
+}
+
+void MainWindow::take_dropped_file(const QString& local_file, const QPoint& pos) {
+  // The path only names the file to read, in the file system's own encoding.
+  events_.drop(*this, std::filesystem::path(QFile::encodeName(local_file).toStdString()), group_at(pos));
+}
+
+// The record group whose box lies under pos (window coordinates), 0 for none.
+int MainWindow::group_at(const QPoint& pos) const {
+  const QWidget* under = childAt(pos);
+  for (int n = 1; n <= kGroupCount && under != nullptr; ++n) {
+    const QWidget* box = control(group_box_name(n));
+    if (box != nullptr && (box == under || box->isAncestorOf(under))) return n;
+  }
+  return 0;
 }
 
 // The layout fills the client area of a window of the fixed outer size; once

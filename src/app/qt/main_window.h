@@ -60,12 +60,19 @@ public:
 
   // Runs the handler bound to a control's event, if any.
   void fire(const std::string& control);
+  // A local file dropped at pos (window coordinates): read as people from
+  // the group under pos.
+  void take_dropped_file(const QString& local_file, const QPoint& pos);
   // Start: the creation handler, then the window shown centred.
   void start();
 
 protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // A file dropped on the window: read as people from the group under it.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
 private:
   void build(const WindowLayout& window_layout);
@@ -74,6 +81,7 @@ private:
   void turn_page(int step);
   void show_centred();
   void fit_outer_size();
+  int group_at(const QPoint& pos) const;
 
   EventTable events_;
   // Guards the hand-back from other threads: once closed, posts are dropped.

@@ -74,10 +74,12 @@ LRESULT CALLBACK group_box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_
 
 // Only the first line, since the box is single-line and a spreadsheet cell
 // brings its own CR LF; and no more than the typing limit leaves room for.
-LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR taker) {
   if (msg == WM_PASTE) {
     const std::optional<std::wstring> clipboard = clipboard_text(hwnd);
     if (!clipboard) return 0;  // no text: the box stays as it was, selection and all
+    const auto* paste_taker = reinterpret_cast<const PasteTaker*>(taker);
+    if (paste_taker != nullptr && *paste_taker && !clipboard->empty() && (*paste_taker)(hwnd, *clipboard)) return 0;
     std::wstring text = clipboard->substr(0, clipboard->find_first_of(L"\r\n"));
     const auto limit = static_cast<std::size_t>(SendMessageW(hwnd, EM_GETLIMITTEXT, 0, 0));
     DWORD start = 0, end = 0;

@@ -6,6 +6,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
+#include <string>
+
 // Pages and panels: a plain holder with a background of its own.
 inline constexpr wchar_t kContainerClass[] = L"Lanqilu.Container";
 bool register_container_class();
@@ -14,5 +17,10 @@ void set_container_brush(HWND container, HBRUSH brush);
 
 // Group boxes: filled with the dialog face, whatever lies behind them.
 LRESULT CALLBACK group_box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR);
-// Edit boxes: a paste keeps the clipboard's first line, within the typing limit.
-LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR);
+// Offered every paste into an edit box with the clipboard's text first; true
+// when it took the paste, and the box pastes nothing itself.
+using PasteTaker = std::function<bool(HWND edit, const std::wstring& text)>;
+// Edit boxes: a paste is offered to the PasteTaker whose address is the
+// subclass's reference data (none when 0); left to the box, it keeps the
+// clipboard's first line, within the typing limit.
+LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR taker);

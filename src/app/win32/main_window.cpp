@@ -1,8 +1,10 @@
 #include "app/win32/main_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -72,7 +74,12 @@ void set_message_box_answerer(MessageBoxAnswerer answerer) { message_box_answere
 void set_question_answerer(QuestionAnswerer answerer) { question_answerer() = std::move(answerer); }
 
 Win32MainWindow::Win32MainWindow(EventTable events, const WindowLayout& window_layout)
-    : events_(std::move(events)), layout_(window_layout), mailbox_(std::make_shared<Mailbox>()) {}
+    : events_(std::move(events)), layout_(window_layout), mailbox_(std::make_shared<Mailbox>()) {
+  paste_taker_ = [this](HWND edit, const std::wstring& text) {
+    const Control* c = find(edit);
+    return c != nullptr && events_.paste(*this, c->def->name, wide_to_text(text));
+  };
+}
 
 Win32MainWindow::~Win32MainWindow() {
   // The handlers' state goes first: the clock stops its query and its thread
@@ -95,6 +102,7 @@ bool Win32MainWindow::create() {
   if (hwnd_ == nullptr) return false;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32MainWindow::window_proc));
+  DragAcceptFiles(hwnd_, TRUE);  // a list of people dropped from Explorer
   {
     std::lock_guard<std::mutex> guard(mailbox_->lock);
     mailbox_->hwnd = hwnd_;
@@ -244,7 +252,7 @@ HWND Win32MainWindow::create_control(const ControlDef& c, HWND parent) {
     case ControlKind::edit_box:
       // The limit holds for typing and pasting; WM_SETTEXT is never cut by it.
       SendMessageW(hwnd, EM_SETLIMITTEXT, c.max_length > 0 ? static_cast<WPARAM>(c.max_length) : 0x7FFFFFFE, 0);
-      SetWindowSubclass(hwnd, &edit_proc, 1, 0);
+      SetWindowSubclass(hwnd, &edit_proc, 1, reinterpret_cast<DWORD_PTR>(&paste_taker_));
       break;
     case ControlKind::status_bar: {
       status_bar_ = hwnd;
@@ -513,6 +521,9 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
     case kTaskMessage:
       run_posted_tasks();
       return 0;
+    case WM_DROPFILES:
+      drop_files(reinterpret_cast<HDROP>(wp));
+      return 0;
     case kTurnPageMessage:
       turn_page(static_cast<int>(static_cast<INT_PTR>(wp)));
       return 0;
@@ -663,6 +674,33 @@ void Win32MainWindow::set_focus(std::string_view name) {
   saved_focus_ = hwnd;
   // Before the window is shown, the focus is given when it becomes active.
   if (hwnd_ != nullptr && IsWindowVisible(hwnd_)) SetFocus(hwnd);
+}
+
+// The first file of a drop, read as people from the group under the drop
+// point. The path only names the file to read.
+void Win32MainWindow::drop_files(HDROP drop) {
+  std::wstring file;
+  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    file.resize(length + 1);
+    file.resize(DragQueryFileW(drop, 0, file.data(), length + 1));
+  }
+  POINT at{};
+  const bool in_client = DragQueryPoint(drop, &at) != FALSE;
+  DragFinish(drop);
+  if (!file.empty()) events_.drop(*this, std::filesystem::path(file), in_client ? group_at(at) : 0);
+}
+
+// The record group whose box shows at a point of the client area, 0 for none.
+int Win32MainWindow::group_at(POINT client_point) const {
+  POINT at = client_point;
+  ClientToScreen(hwnd_, &at);
+  for (int n = 1; n <= kGroupCount; ++n) {
+    HWND box = control(group_box_name(n));
+    RECT r{};
+    if (box != nullptr && IsWindowVisible(box) && GetWindowRect(box, &r) && PtInRect(&r, at)) return n;
+  }
+  return 0;
 }
 
 void Win32MainWindow::show_message_box(const Text& text, const Text& caption) {

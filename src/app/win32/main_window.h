@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/events.h"
+#include "app/win32/control_procs.h"
 #include "app/layout.h"
 #include "window/window.h"
 
@@ -94,6 +96,8 @@ private:
   const Control* find(std::string_view name) const;
   const Control* find(HWND hwnd) const;
   void run_posted_tasks();
+  void drop_files(HDROP drop);
+  int group_at(POINT client_point) const;
 
   EventTable events_;
   const WindowLayout& layout_;
@@ -119,6 +123,7 @@ private:
   std::unique_ptr<Win32GlobalKeys> global_keys_;  // from the start on
   int marked_group_ = 0;
   HWND tips_ = nullptr;  // the tooltips of the copy buttons
+  PasteTaker paste_taker_;  // the edit boxes' pastes, offered to the event table
 };
 
 // Tests answer the greeting and any other message box through this seam
