@@ -59,4 +59,9 @@ inline constexpr const char kOldIdRecords[] =
     "[\xB5\xDA\xC8\xFD\xD7\xE9]\r\n"
     "\xC9\xED\xB7\xDD\xD6\xA4=110105491231002\r\n";
 
+// Numbers every group's boxes must show whole, and a name too long for its box.
+inline constexpr const char* kWholeIdCardNumber = "11010519491231002X";
+inline constexpr const char* kWholePhoneNumber = "13800138000";
+inline constexpr const char* kLongName = "热合曼·阿不都";
+
 }  // namespace window_cases

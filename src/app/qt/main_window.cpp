@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/first_use.h"
 #include "app/qt/field_edit.h"
 #include "app/qt/global_keys_x11.h"
 #include "app/qt/platform.h"
@@ -198,21 +199,8 @@ void MainWindow::build(const WindowLayout& window_layout) {
       controls_[c.name] = w;
     }
   }
-  // The Tab order of the Windows build, where the stacking decides it: the
-  // buttons over the pages, the page in front, then the strip. On page
-  // 第一页 the check boxes on the panel behind the groups come last.
-  QWidget* box = control("选择框_记住配置");
-  QWidget* last_of_first_page = control(copy_button_name(kGroupsPerPage, kFieldKeys[2]));
-  if (box != nullptr && last_of_first_page != nullptr) {
-    setTabOrder(last_of_first_page, box);
-    if (QWidget* second = control("选择框_窗口置顶")) setTabOrder(box, second);
-  }
-  if (tab_bar_ != nullptr) {
-    QWidget* last_of_pages = nullptr;
-    for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain())
-      if (pages_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) last_of_pages = w;
-    if (last_of_pages != nullptr) setTabOrder(last_of_pages, tab_bar_);
-  }
+  apply_tab_order(window_layout);
+  fit_number_boxes();
 }
 
 QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_offset) {
@@ -549,3 +537,27 @@ void MainWindow::set_label_text(std::string_view name, const Text& text) {
 }
 
 void MainWindow::beep() { QApplication::beep(); }
+
+// --- A first use that goes right ------------------------------------------
+
+// Tab walks the people first; the controls of the pages not in front are
+// hidden, and Qt passes over them.
+void MainWindow::apply_tab_order(const WindowLayout& window_layout) {
+  QWidget* previous = nullptr;
+  for (const std::string& name : tab_order(window_layout)) {
+    const ControlDef* c = find_control(window_layout, name);
+    // The strip, not the widget that holds it and the pages, takes the focus.
+    QWidget* w = c != nullptr && c->kind == ControlKind::tab_control ? tab_bar_ : control(name);
+    if (w == nullptr) continue;
+    if (previous != nullptr) setTabOrder(previous, w);
+    previous = w;
+  }
+}
+
+// The groups' ID card and phone boxes show every character of the longest number.
+void MainWindow::fit_number_boxes() {
+  const QString widest = qs(kWidestIdCardNumber);
+  for (const auto& [name, w] : controls_)
+    if (auto* edit = qobject_cast<FieldEdit*>(w); edit != nullptr && shows_whole_number(name))
+      edit->fit_font_to(widest, font().pixelSize());
+}

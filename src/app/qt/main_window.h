@@ -71,6 +71,8 @@ private:
   void turn_page(int step);
   void show_centred();
   void fit_outer_size();
+  void apply_tab_order(const WindowLayout& window_layout);
+  void fit_number_boxes();
 
   EventTable events_;
   // Guards the hand-back from other threads: once closed, posts are dropped.
