@@ -1,6 +1,9 @@
 // 岚栖录: start-up and the message loop.
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,6 +44,11 @@ int main(int argc, char** argv) {
   g_previous = qInstallMessageHandler(start_message_handler);
   QApplication app(argc, argv);
   qInstallMessageHandler(g_previous);
+  // Qt's own words (the buttons of a message box) in the user's language.
+  QTranslator qt_words;
+  if (qt_words.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qt_words);
   // Lets the desktop match the window with the installed menu entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("lanqilu"));
 
