@@ -72,8 +72,11 @@ else()
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # lanqilu_<version>_amd64.deb
-# `cmake --build build --target package` and the tests' cpack write to one place.
-set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
+# `cmake --build build --target package` writes the .deb where the package
+# test's cpack does, the place the README names.
+if(NOT WIN32)
+  set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

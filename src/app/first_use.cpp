@@ -69,6 +69,26 @@ int fitting_dpi(int monitor_dpi, const WindowLayout& window_layout, int frame_wi
   return dpi;
 }
 
+WindowLayout scaled_layout(const WindowLayout& window_layout, double scale) {
+  auto at = [scale](int pixels) { return static_cast<int>(pixels * scale + (pixels < 0 ? -0.5 : 0.5)); };
+  WindowLayout out = window_layout;
+  out.scale = window_layout.scale * scale;
+  out.outer_width = at(window_layout.outer_width);
+  out.outer_height = at(window_layout.outer_height);
+  out.client_width = at(window_layout.client_width);
+  out.client_height = at(window_layout.client_height);
+  for (ControlDef& c : out.controls) {
+    // Edges, not sizes, are rounded: neighbours stay neighbours.
+    const int right = at(c.place.x + c.place.width), bottom = at(c.place.y + c.place.height);
+    c.place.x = at(c.place.x);
+    c.place.y = at(c.place.y);
+    c.place.width = right - c.place.x;
+    c.place.height = bottom - c.place.y;
+    c.font_pixels = at(c.font_pixels);
+  }
+  return out;
+}
+
 bool shows_whole_number(std::string_view edit_box) {
   // Only a group's own boxes: the setters on 配置 keep the normal font.
   return edit_box.rfind("编辑框", 0) == 0 && edit_box.rfind("编辑框_", 0) != 0 &&

@@ -23,6 +23,9 @@ std::vector<std::string> tab_order(const WindowLayout& window_layout);
 int fitting_dpi(int monitor_dpi, const WindowLayout& window_layout, int frame_width, int frame_height,
                 int work_width, int work_height);
 
+// The layout drawn at a scale: places, sizes and fonts rounded to pixels.
+WindowLayout scaled_layout(const WindowLayout& window_layout, double scale);
+
 // The boxes that hold an ID card or phone number of a record group: they must
 // show every character of the longest number they take.
 bool shows_whole_number(std::string_view edit_box);

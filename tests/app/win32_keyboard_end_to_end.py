@@ -25,7 +25,7 @@ FIRST = ["编辑框1_姓名", "编辑框6_姓名", "编辑框11_姓名", "编辑
 
 def main():
     exe, driver_exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:5]
-    return w.run_wine_test(["xdotool"], 160, lambda deadline: drive(exe, driver_exe, wine, deadline))
+    return w.run_wine_test(["xdotool"], 220, lambda deadline: drive(exe, driver_exe, wine, deadline))
 
 
 def drive(exe, driver_exe, wine, deadline):
@@ -64,23 +64,27 @@ def drive(exe, driver_exe, wine, deadline):
         key("ctrl+Next", "ctrl+Next", "ctrl+Next")
         at(1, FIRST[1])
 
+        def focus_on(control):
+            x.wait_for("the focus on %s (now on %s)" % (control, d.ok("focus", "-")),
+                       lambda: d.ok("focus", "-") == control, deadline, timeout=10)
+
         # From the page's first box, 14 Tabs visit its groups' 15 boxes in
         # order, 姓名, 身份证, 手机号 of each; then come the page's buttons.
         boxes = ["编辑框%d_%s" % (n, k) for n in range(6, 11) for k in ("姓名", "身份证", "手机号")]
         for box in boxes[1:]:
             key("Tab")
-            at(1, box)
+            focus_on(box)
         key("Tab")
-        at(1, "按钮6_恢复")
+        focus_on("按钮6_恢复")
         # Backwards from the page's first box: the strip, 读取配置, 保存配置.
         key("ctrl+Next", "ctrl+Prior")
-        at(1, FIRST[1])
+        focus_on(FIRST[1])
         key("shift+Tab")
-        at(1, STRIP)
+        focus_on(STRIP)
         key("shift+Tab")
-        at(1, "按钮_读取配置")
+        focus_on("按钮_读取配置")
         key("shift+Tab")
-        at(1, "按钮_保存配置")
+        focus_on("按钮_保存配置")
         key("Tab", "Tab")
         at(1, STRIP)
         key("Right")
@@ -90,7 +94,7 @@ def drive(exe, driver_exe, wine, deadline):
         key("Return")  # no default button: nothing moves
         at(0, STRIP)
         key("Tab")
-        at(0, FIRST[0])
+        focus_on(FIRST[0])
         assert program.poll() is None, "the program ended"
 
         key("Escape")

@@ -92,8 +92,7 @@ def drive(exe, driver_exe, wine, deadline):
 
         # A greyed button gets no mouse messages; its key tip shows all the same.
         def tip_shown(text):
-            shown = ' visible [tooltips_class32] "%s"' % text
-            return any(line.rstrip().endswith(shown) for line in d.ok("windows", "-").splitlines())
+            return d.ok("shown_tip", "-") == text
         x_, y_ = centre(d.ok("rect", "按钮1_姓名"))
         for dx in (3, 0):
             x.run(env, deadline, "xdotool", "mousemove", str(x_ + dx), str(y_))

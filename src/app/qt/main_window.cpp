@@ -61,9 +61,9 @@ void set_palette_colour(QWidget* w, QPalette::ColorRole role, const Rgb& c) {
 }
 
 // The controls' own font: the layout counts in the pixels of a 12 px GUI font.
-QFont gui_font() {
+QFont gui_font(double scale) {
   QFont f = QApplication::font();
-  f.setPixelSize(12);
+  f.setPixelSize(std::max(6, static_cast<int>(12 * scale + 0.5)));
   return f;
 }
 
@@ -119,7 +119,8 @@ MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
   setObjectName(QStringLiteral("主窗口"));
   TaskEvent::type();  // registered here, before any other thread posts
   setWindowTitle(qs(window_layout.caption));
-  setFont(gui_font());
+  page_top_ = static_cast<int>(kTabPageTop * window_layout.scale + 0.5);
+  setFont(gui_font(window_layout.scale));
   setFixedSize(window_layout.client_width, window_layout.client_height);
   build(window_layout);
   // Esc closes the window wherever the focus is; no control claims the key.
@@ -190,7 +191,7 @@ void MainWindow::build(const WindowLayout& window_layout) {
       if (parent == nullptr) continue;
       if (c.page >= 0 && pages_ != nullptr && parent == pages_->parentWidget()) {
         parent = pages_->widget(c.page);
-        y_offset = kTabPageTop;
+        y_offset = page_top_;
       }
     }
     if (QWidget* w = make_control(c, parent, y_offset)) {
@@ -213,13 +214,13 @@ QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_of
       tab_bar_ = new TabStrip(tabs);
       // Two pixels taller than the pages' top edge, so the captions have room;
       // the strip lies over the pages' first two rows, which hold no control.
-      tab_bar_->setGeometry(0, 0, rect.width(), kTabPageTop + 2);
+      tab_bar_->setGeometry(0, 0, rect.width(), page_top_ + 2);
       tab_bar_->setObjectName(QStringLiteral("选项卡"));
       tab_bar_->setExpanding(false);
       tab_bar_->setUsesScrollButtons(false);
       tab_bar_->setDrawBase(true);
       pages_ = new QStackedWidget(tabs);
-      pages_->setGeometry(0, kTabPageTop, rect.width(), rect.height() - kTabPageTop);
+      pages_->setGeometry(0, page_top_, rect.width(), rect.height() - page_top_);
       for (const std::string& caption : c.tabs) {
         tab_bar_->addTab(qs(caption));
         auto* page = new QWidget;
@@ -227,6 +228,12 @@ QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_of
         pages_->addWidget(page);
       }
       tab_bar_->setElideMode(Qt::ElideNone);
+      // A CJK face with tall lines (Noto CJK) would lose the captions' tops
+      // in the fixed strip: the captions take the largest size that fits.
+      QFont caption_font = font();
+      while (QFontMetrics(caption_font).height() > page_top_ - 5 && caption_font.pixelSize() > 6)
+        caption_font.setPixelSize(caption_font.pixelSize() - 1);
+      tab_bar_->setFont(caption_font);
       tab_bar_->raise();
       connect(tab_bar_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
       tab_bar_->setCurrentIndex(0);

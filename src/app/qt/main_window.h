@@ -79,6 +79,7 @@ private:
   std::mutex post_lock_;
   bool closed_for_posts_ = false;
   int outer_width_, outer_height_;
+  int page_top_ = kTabPageTop;  // at the layout's scale
   std::unordered_map<std::string, QWidget*> controls_;
   std::unordered_map<std::string, QTimer*> timers_;
   QTabBar* tab_bar_ = nullptr;
