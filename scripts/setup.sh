@@ -86,16 +86,17 @@ with_wine_desktop() {
   return $status
 }
 
-# build_tree DIR [cmake options...]: configure once (again when an option
-# given differs from the tree's), then build incrementally. LANQILU_TARGET,
-# when set, names the one target to build.
+# build_tree DIR [cmake options...]: configure once (again when one of our
+# own LANQILU_ options given differs from the tree's: ./run makes a tree
+# without tests, ./test wants them), then build incrementally.
+# LANQILU_TARGET, when set, names the one target to build.
 build_tree() {
   local dir=$1; shift
   local option configure=0
   [ -f "$dir/build.ninja" ] || configure=1
   for option in "$@"; do
     case $option in
-      -D*=*)
+      -DLANQILU_*=*)
         local name=${option#-D} value=${option#*=}
         name=${name%%=*}; name=${name%%:*}
         grep -q "^$name:[A-Z]*=$value\$" "$dir/CMakeCache.txt" 2>/dev/null || configure=1
