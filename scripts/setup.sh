@@ -1,11 +1,16 @@
 # Shared set-up of ./run and ./test: install the missing system packages,
 # then configure and build. Sourced, not run.
 
-LANQILU_PACKAGES=(
+# What building and starting the Linux program needs (./run)...
+LANQILU_RUN_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libcurl4-openssl-dev libxcb1-dev libxcb-xtest0-dev
+  ca-certificates qt6-translations-l10n fonts-noto-cjk
+)
+# ...and what the tests, the other builds and the packages' checks add (./test).
+LANQILU_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
-  openssl ca-certificates
+  openssl
   xvfb xauth xclip xdotool x11-utils imagemagick
   dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
   fonts-wqy-microhei
@@ -14,9 +19,12 @@ LANQILU_PACKAGES=(
   clang-16 libfuzzer-16-dev libclang-rt-16-dev
 )
 
+# ensure_packages [PACKAGE...]: installs those of the packages (by default
+# both lists) that are missing.
 ensure_packages() {
-  local missing=() p
-  for p in "${LANQILU_PACKAGES[@]}"; do
+  local missing=() p wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${LANQILU_RUN_PACKAGES[@]}" "${LANQILU_TEST_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
@@ -78,13 +86,27 @@ with_wine_desktop() {
   return $status
 }
 
-# build_tree DIR [cmake options...]: configure once, then build incrementally.
+# build_tree DIR [cmake options...]: configure once (again when one of our
+# own LANQILU_ options given differs from the tree's: ./run makes a tree
+# without tests, ./test wants them), then build incrementally.
+# LANQILU_TARGET, when set, names the one target to build.
 build_tree() {
   local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
+  local option configure=0
+  [ -f "$dir/build.ninja" ] || configure=1
+  for option in "$@"; do
+    case $option in
+      -DLANQILU_*=*)
+        local name=${option#-D} value=${option#*=}
+        name=${name%%=*}; name=${name%%:*}
+        grep -q "^$name:[A-Z]*=$value\$" "$dir/CMakeCache.txt" 2>/dev/null || configure=1
+        ;;
+    esac
+  done
+  if [ $configure -eq 1 ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   fi
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "$(nproc)" ${LANQILU_TARGET:+--target "$LANQILU_TARGET"}
 }
 
 # The fuzz targets' own tree: clang with libFuzzer and the sanitizers.

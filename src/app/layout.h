@@ -77,6 +77,9 @@ struct WindowLayout {
   // Controls in creation order: a parent comes before its children, and of
   // two overlapping siblings the later one lies on top.
   std::vector<ControlDef> controls;
+  // The size of this layout against the nominal one (places and fonts are
+  // already scaled); less than 1 where the screen cannot hold the window.
+  double scale = 1.0;
 };
 
 const WindowLayout& main_window_layout();

@@ -3,10 +3,10 @@
 xdotool as by a keyboard, what they reached read back from the record file
 that 保存配置 writes: Ctrl+Tab turns to the next page with the focus on its
 first box (five times reaches 配置, a sixth 第一页), Ctrl+Shift+Tab and
-Ctrl+PageUp/PageDown turn back and forth; Shift+Tab from a page's first
-control passes 读取配置 and 保存配置 to the tab strip, from the strip to the
-page's last control, and Tab from there returns to the strip; Right on the
-strip shows the next page; Return changes nothing; Space on 保存配置 saves.
+Ctrl+PageUp/PageDown turn back and forth; Shift+Tab from a page's first box
+reaches the tab strip, then 读取配置 and 保存配置, and Tab goes back through
+them to the strip and on to the page's first box; Right on the strip shows
+the next page; Return changes nothing; Space on 保存配置 saves.
 
 Usage: keyboard_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
 Xvfb or xdotool is missing."""
@@ -46,12 +46,12 @@ def navigate(exe, deadline):
         type_("a16")                                      # 第四页
         key(*["ctrl+Next"] * 5)
         type_("a11")                                      # round to 第三页
-        key("shift+Tab", "shift+Tab", "shift+Tab")        # 读取配置, 保存配置, the strip
-        key("shift+Tab", "Tab")                           # the page's last control, the strip again
+        key("shift+Tab")                                  # the strip, before the page's first box
+        key("shift+Tab", "shift+Tab", "Tab", "Tab")       # 读取配置, 保存配置, 读取配置, the strip again
         key("Right", "Return")                            # 第四页, the focus stays on the strip
-        key("Tab", "Tab", "Tab")                          # 保存配置, 读取配置, the page's first box
+        key("Tab")                                        # the page's first box
         type_("b16")                                      # Tab selected the box's text: replaced
-        key("shift+Tab", "shift+Tab", "space")            # 保存配置
+        key("shift+Tab", "shift+Tab", "shift+Tab", "space")  # the strip, 读取配置, 保存配置
 
         record_file = os.path.join(s.directory, "信息.ini")
         x.wait_for("信息.ini", lambda: os.path.exists(record_file), deadline, timeout=15)

@@ -79,6 +79,38 @@ TEST(IdCardCheck, EverySingleCharacterChangeAndEveryNeighbourSwapIsCaught) {
   }
 }
 
+// The first 17 characters completed by their right check digit, so that only
+// the birth date can be what is wrong.
+std::string with_check_digit(const std::string& first17) {
+  static constexpr int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+  int sum = 0;
+  for (std::size_t i = 0; i < 17; ++i) sum += (first17[i] - '0') * weights[i];
+  return first17 + "10X98765432"[sum % 11];
+}
+
+TEST(IdCardCheck, ImpossibleBirthDatesAreMarkedEvenWithARightCheckDigit) {
+  const struct {
+    const char* birth;  // YYYYMMDD
+    const char* reason;
+  } cases[] = {
+      {"19900007", "出生日期不存在"},  // month 00
+      {"19901307", "出生日期不存在"},  // month 13
+      {"19900300", "出生日期不存在"},  // day 00
+      {"19900132", "出生日期不存在"},  // day 32
+      {"19900431", "出生日期不存在"},  // 31 April
+      {"19010229", "出生日期不存在"},  // 29 February of a common year
+      {"21000229", "出生日期不存在"},  // a century that is no leap year
+      {"20000229", ""},                // a century that is one
+      {"19900131", ""},
+      {"19901231", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string id = with_check_digit(std::string("110101") + c.birth + "001");
+    SCOPED_TRACE(id);
+    EXPECT_EQ(utf8(id_card_problem(g(id), kToday)), c.reason);
+  }
+}
+
 TEST(IdCardCheck, ABirthDateAfterTheComputersTodayIsMarked) {
   const auto date = [](const DateTime& d) {
     char digits[9];

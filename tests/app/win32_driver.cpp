@@ -25,6 +25,7 @@
 //   win32_driver set CONTROL TEXT      replace the control's text
 //   win32_driver type CONTROL TEXT     select all, then type TEXT key by key
 //   win32_driver tip CONTROL           print the tooltip of a marked edit box
+//   win32_driver shown_tip -           print the text of the tooltip shown now, "" for none
 //   win32_driver click CONTROL         click a button
 //   win32_driver enabled CONTROL       print 1 or 0
 //   win32_driver escape CONTROL        press Esc in that control
@@ -360,6 +361,10 @@ int main() {
     // The item's rectangle is in the strip's client coordinates.
     MapWindowPoints(strip, nullptr, reinterpret_cast<POINT*>(&r), 2);
     print_rect(r);
+    return 0;
+  }
+  if (command == L"shown_tip") {
+    print_utf8(win32_marks::shown_tip());
     return 0;
   }
   if (command == L"hit") {

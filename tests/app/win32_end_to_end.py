@@ -68,7 +68,7 @@ class Driver:
     # whole text: run twice, they do what one run does. One whose process
     # ended with a code that is none of the driver's is run again. Clicks and
     # keys never are: they might be done twice.
-    REPEATABLE = ANSWERS_NO | {"windows", "front", "clipboard", "text", "tip", "enabled", "where", "rect", "tab", "hit", "topmost",
+    REPEATABLE = ANSWERS_NO | {"windows", "front", "clipboard", "text", "tip", "shown_tip", "enabled", "where", "rect", "tab", "hit", "topmost",
                                "shown", "field", "page", "focus", "set", "type"}
 
     def __init__(self, wine, exe, env, deadline):

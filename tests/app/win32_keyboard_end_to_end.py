@@ -2,9 +2,11 @@
 """Keyboard navigation of the real lanqilu.exe under Wine, keys pressed by
 xdotool as by a keyboard: Ctrl+Tab five times reaches 配置 and a sixth returns
 to 第一页, each time with the focus on the new page's first control;
-Ctrl+Shift+Tab and Ctrl+PageUp/PageDown go back and forth; Tab runs from a
-page's last control to the tab strip, and Right on the strip shows the next
-page with the focus left on the strip; Enter on the strip changes nothing.
+Ctrl+Shift+Tab and Ctrl+PageUp/PageDown go back and forth; from a page's
+first box 14 Tabs visit its groups' 15 boxes in order, then its buttons;
+Shift+Tab from that box reaches the tab strip, 读取配置 and 保存配置; Right on
+the strip shows the next page with the focus left on the strip; Enter on the
+strip changes nothing, and Tab from it goes to the page's first box.
 
 Usage: win32_keyboard_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN
 PREFIX. Needs LANQILU_WINE_DISPLAY and xdotool; exits 77 (skipped) without."""
@@ -23,7 +25,7 @@ FIRST = ["编辑框1_姓名", "编辑框6_姓名", "编辑框11_姓名", "编辑
 
 def main():
     exe, driver_exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:5]
-    return w.run_wine_test(["xdotool"], 160, lambda deadline: drive(exe, driver_exe, wine, deadline))
+    return w.run_wine_test(["xdotool"], 220, lambda deadline: drive(exe, driver_exe, wine, deadline))
 
 
 def drive(exe, driver_exe, wine, deadline):
@@ -62,14 +64,28 @@ def drive(exe, driver_exe, wine, deadline):
         key("ctrl+Next", "ctrl+Next", "ctrl+Next")
         at(1, FIRST[1])
 
-        # Backwards from the page's first control: 读取配置, 保存配置, the strip.
-        key("shift+Tab")
-        at(1, "按钮_读取配置")
-        key("shift+Tab", "shift+Tab")
-        at(1, STRIP)
-        key("shift+Tab")
-        at(1, "按钮10_手机号")  # the page's last control
+        def focus_on(control):
+            x.wait_for("the focus on %s (now on %s)" % (control, d.ok("focus", "-")),
+                       lambda: d.ok("focus", "-") == control, deadline, timeout=10)
+
+        # From the page's first box, 14 Tabs visit its groups' 15 boxes in
+        # order, 姓名, 身份证, 手机号 of each; then come the page's buttons.
+        boxes = ["编辑框%d_%s" % (n, k) for n in range(6, 11) for k in ("姓名", "身份证", "手机号")]
+        for box in boxes[1:]:
+            key("Tab")
+            focus_on(box)
         key("Tab")
+        focus_on("按钮6_恢复")
+        # Backwards from the page's first box: the strip, 读取配置, 保存配置.
+        key("ctrl+Next", "ctrl+Prior")
+        focus_on(FIRST[1])
+        key("shift+Tab")
+        focus_on(STRIP)
+        key("shift+Tab")
+        focus_on("按钮_读取配置")
+        key("shift+Tab")
+        focus_on("按钮_保存配置")
+        key("Tab", "Tab")
         at(1, STRIP)
         key("Right")
         at(2, STRIP)
@@ -78,13 +94,14 @@ def drive(exe, driver_exe, wine, deadline):
         key("Return")  # no default button: nothing moves
         at(0, STRIP)
         key("Tab")
-        at(0, "按钮_保存配置")
+        focus_on(FIRST[0])
         assert program.poll() is None, "the program ended"
 
         key("Escape")
         code = program.wait(timeout=deadline.left(20))
         assert code == 0, "exit code %d" % code
-    print("win32 keyboard: Ctrl+Tab round the six pages and back, Ctrl+PageUp/PageDown, Tab to the strip, "
+    print("win32 keyboard: Ctrl+Tab round the six pages and back, Ctrl+PageUp/PageDown, 14 Tabs through the "
+          "people, Shift+Tab to the strip and the buttons, "
           "Right and Left on it, Esc ends with 0")
     return 0
 

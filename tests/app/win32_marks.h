@@ -50,4 +50,34 @@ inline std::wstring tip_of(HWND edit) {
   return block.text;
 }
 
+inline BOOL CALLBACK match_shown_tooltip(HWND hwnd, LPARAM data) {
+  wchar_t class_name[64] = L"";
+  GetClassNameW(hwnd, class_name, 64);
+  if (lstrcmpiW(class_name, TOOLTIPS_CLASSW) != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(data) = hwnd;
+  return FALSE;
+}
+
+// The text of the tooltip on the screen now, of whichever window; empty when
+// none shows. (A tooltip's own window text is no reliable witness of it.)
+inline std::wstring shown_tip() {
+  HWND shown = nullptr;
+  EnumWindows(&match_shown_tooltip, reinterpret_cast<LPARAM>(&shown));
+  if (shown == nullptr) return {};
+  struct Block {
+    TTTOOLINFOW tool;
+    wchar_t text[256];
+  };
+  RemoteBlock<Block> memory(shown);
+  if (memory.remote() == nullptr) return {};
+  Block block{};
+  block.tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  block.tool.lpszText = memory.remote()->text;
+  if (!memory.write(block)) return {};
+  if (!SendMessageW(shown, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&memory.remote()->tool))) return {};
+  if (!memory.read(block)) return {};
+  block.text[255] = L'\0';
+  return block.text;
+}
+
 }  // namespace win32_marks

@@ -6,7 +6,8 @@ goes where the system's hit-testing sends it, so a control covered by a panel
 or by another page never gets it and the check of its effect fails.
 
 Started beside a 信息.ini with known contents: a copy button of 第一页 greys
-and puts the name on the clipboard (read by xclip); a click on the 第五页 tab
+and puts the name on the clipboard (read by xclip), and its key tip still
+shows when the pointer rests on it; a click on the 第五页 tab
 brings that page in front, where two copy buttons of 第二十二组 grey and its
 恢复 makes them usable again; on 配置 the 全部 and the 第五页 phone setters
 fill their groups' phone boxes; 保存配置 writes the expected GBK bytes;
@@ -88,6 +89,14 @@ def drive(exe, driver_exe, wine, deadline):
         click("按钮1_姓名")
         wait_until("按钮1_姓名 greyed", lambda: d.ok("enabled", "按钮1_姓名") == "0")
         wait_until("张三 on the clipboard", clipboard_holds("张三"))
+
+        # A greyed button gets no mouse messages; its key tip shows all the same.
+        def tip_shown(text):
+            return d.ok("shown_tip", "-") == text
+        x_, y_ = centre(d.ok("rect", "按钮1_姓名"))
+        for dx in (3, 0):
+            x.run(env, deadline, "xdotool", "mousemove", str(x_ + dx), str(y_))
+        wait_until("the greyed 复制's tip shown on a hover", lambda: tip_shown("全局键 Ctrl+Alt+1"))
 
         # Groups 21 to 25 lie on 第五页's panel, not on the tab strip itself.
         turn_to(4, "编辑框21_姓名")

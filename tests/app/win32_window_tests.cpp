@@ -576,6 +576,135 @@ TEST_F(Win32WindowTest, AtOneAndAHalfTimesTheDpiEverythingScalesAndNoCaptionIsCu
   }
 }
 
+// Every group's ID card and phone box shows its whole number at 96, 120 and
+// 144 DPI: the first character begins and the last one ends inside the box's
+// formatting rectangle. The other boxes keep the normal font.
+TEST_F(Win32WindowTest, IdCardAndPhoneBoxesShowEveryDigitAtEveryDpi) {
+  for (int n = 1; n <= kGroupCount; ++n) {
+    write(edit_box_name(n, "身份证"), window_cases::kWholeIdCardNumber);
+    write(edit_box_name(n, "手机号"), window_cases::kWholePhoneNumber);
+  }
+  for (const UINT dpi : {96u, 120u, 144u}) {
+    RECT suggested;
+    GetWindowRect(main(), &suggested);
+    SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    pump(main());
+    for (int n = 1; n <= kGroupCount; ++n) {
+      for (std::string_view key : {std::string_view("身份证"), std::string_view("手机号")}) {
+        const std::string name = edit_box_name(n, key);
+        HWND e = control(name);
+        const std::wstring number = window_text(e);
+        // After typing the cursor stands after the last character.
+        SendMessageW(e, EM_SETSEL, number.size(), number.size());
+        RECT room{};
+        SendMessageW(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+        const LRESULT first = SendMessageW(e, EM_POSFROMCHAR, 0, 0);
+        const LRESULT last = SendMessageW(e, EM_POSFROMCHAR, number.size() - 1, 0);
+        const int last_width = caption_extent(e, number.substr(number.size() - 1)).cx;
+        const int first_x = static_cast<short>(LOWORD(first)), last_x = static_cast<short>(LOWORD(last));
+        EXPECT_GE(first_x, room.left) << name << " at " << dpi << " DPI: the first character is cut";
+        EXPECT_LE(last_x + last_width, room.right) << name << " at " << dpi << " DPI: the last character is cut";
+        if (n == 1)
+          std::printf("%s at %u DPI: %ld px of text in %ld px of room\n", name.c_str(), dpi,
+                      caption_extent(e, number).cx, room.right - room.left);
+      }
+      LOGFONTW font{};
+      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control(edit_box_name(n, "姓名")), WM_GETFONT, 0, 0)),
+                 sizeof font, &font);
+      EXPECT_EQ(font.lfHeight, -MulDiv(12, static_cast<int>(dpi), 96)) << "the name box's font changed";
+    }
+  }
+}
+
+// At a DPI where the window would not fit the stage's 1600 x 1200 screen, it
+// is drawn just small enough to fit and stays inside the work area; at 96
+// DPI nothing changes. (Wine gives one monitor one scale, so the screen of
+// the stage stands in for a smaller one at 144 DPI.)
+TEST_F(Win32WindowTest, TheWholeWindowStaysInsideTheWorkArea) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(main(), MONITOR_DEFAULTTOPRIMARY), &monitor));
+  const RECT work = monitor.rcWork;
+  RECT suggested;
+  GetWindowRect(main(), &suggested);
+  OffsetRect(&suggested, 0, (work.bottom - suggested.bottom) - 10);  // near the bottom, as a user may have left it
+  SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  pump(main());
+  RECT outer, client;
+  GetWindowRect(main(), &outer);
+  GetClientRect(main(), &client);
+  std::printf("at 192 DPI: the window %ld px high in a work area %ld px high (%d px at full size)\n",
+              outer.bottom - outer.top, work.bottom - work.top, MulDiv(main_window_layout().client_height, 192, 96));
+  EXPECT_GE(outer.top, work.top);
+  EXPECT_LE(outer.bottom, work.bottom);
+  EXPECT_GE(outer.left, work.left);
+  EXPECT_LE(outer.right, work.right);
+  EXPECT_LT(client.bottom, MulDiv(main_window_layout().client_height, 192, 96));
+  // Just enough: no more than a few pixels are left over.
+  EXPECT_GE(outer.bottom - outer.top, (work.bottom - work.top) - 4);
+  // The status bar and the save buttons are inside the client area.
+  for (const char* name : {"状态条", "按钮_保存配置", "按钮_读取配置"}) {
+    RECT r;
+    GetWindowRect(control(name), &r);
+    EXPECT_LE(r.bottom, outer.bottom) << name;
+  }
+
+  GetWindowRect(main(), &suggested);
+  SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+  pump(main());
+  GetClientRect(main(), &client);
+  EXPECT_EQ(client.right, main_window_layout().client_width);
+  EXPECT_EQ(client.bottom, main_window_layout().client_height);
+}
+
+TEST_F(Win32WindowTest, ANameTooLongForItsBoxShowsWholeInTheTooltipWithTheMarksReason) {
+  const std::string long_name = window_cases::kLongName;
+  write("编辑框1_姓名", long_name);
+  pump(main());
+  EXPECT_EQ(win32_marks::tip_of(control("编辑框1_姓名")), w(long_name));
+  write("编辑框1_姓名", " " + long_name);
+  pump(main());
+  EXPECT_EQ(win32_marks::tip_of(control("编辑框1_姓名")), w(" " + long_name) + L"\r\n开头或末尾有空格");
+  // A name that fits has no tip, a mark only its reason.
+  write("编辑框1_姓名", "张三");
+  pump(main());
+  EXPECT_EQ(win32_marks::tip_of(control("编辑框1_姓名")), L"");
+  write("编辑框1_姓名", "张三 ");
+  pump(main());
+  EXPECT_EQ(win32_marks::tip_of(control("编辑框1_姓名")), L"开头或末尾有空格");
+}
+
+TEST_F(Win32WindowTest, TabVisitsTheFirstPagesPeopleInOrder) {
+  ShowWindow(main(), SW_SHOW);
+  SetForegroundWindow(main());
+  SetFocus(control("编辑框1_姓名"));
+  auto press = [&](bool shift) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG msg{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+    if (!handle_window_keys(main(), msg)) DispatchMessageW(&msg);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+  };
+  std::vector<HWND> visited{GetFocus()};
+  for (int i = 0; i < 14; ++i) {
+    press(false);
+    visited.push_back(GetFocus());
+  }
+  std::vector<HWND> people;
+  for (int n = 1; n <= 5; ++n)
+    for (std::string_view key : kFieldKeys) people.push_back(control(edit_box_name(n, key)));
+  EXPECT_EQ(visited, people);
+  press(false);
+  EXPECT_EQ(GetFocus(), control("按钮1_恢复"));
+  // Backwards from the first box: the strip.
+  SetFocus(control("编辑框1_姓名"));
+  press(true);
+  EXPECT_EQ(GetFocus(), control("高级选择夹1"));
+}
+
 TEST(Win32Start, GreetsFirstThenShowsPageOneCentredWithFocusInTheAllPagesPhoneBox) {
   Win32MainWindow window(main_window_events());
   int greetings = 0;

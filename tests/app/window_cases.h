@@ -79,5 +79,9 @@ inline constexpr Row kPeopleRows[] = {
     {"𠮷田", "11010519491231002x", "13700137000"},
 };
 inline constexpr const char kLowercaseXMark[] = "身份证号末位应为大写 X";
+// Numbers every group's boxes must show whole, and a name too long for its box.
+inline constexpr const char* kWholeIdCardNumber = "11010519491231002X";
+inline constexpr const char* kWholePhoneNumber = "13800138000";
+inline constexpr const char* kLongName = "热合曼·阿不都";
 
 }  // namespace window_cases

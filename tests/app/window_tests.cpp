@@ -1,5 +1,6 @@
 // The window's behaviour, driven as a user would: clicks, typing, pasting.
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QInputMethodEvent>
@@ -8,13 +9,18 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QPainter>
 #include <QScreen>
+#include <QtMath>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <fstream>
 #include <memory>
 
 #include "app/events.h"
 #include "app/layout.h"
+#include "app/qt/field_edit.h"
 #include "app/qt/main_window.h"
 #include "records/records.h"
 #include "support/loopback_server.h"
@@ -332,6 +338,102 @@ TEST_F(WindowTest, AMistypedNumberIsMarkedWhileItStandsAndStillCopies) {
   EXPECT_EQ(mark("编辑框3_身份证"), QStringLiteral("这是 15 位的旧身份证号，应换成 18 位"));
   EXPECT_EQ(mark("编辑框5_姓名"), QString());
   EXPECT_EQ(mark("编辑框2_身份证"), QString());
+}
+
+// The columns, in device pixels, that hold ink (a pixel darker than mid grey)
+// inside area; {-1, -1} for none.
+std::pair<int, int> ink_columns(const QImage& image, const QRect& area) {
+  int first = -1, last = -1;
+  for (int x = area.left(); x <= area.right(); ++x)
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      if (qGray(image.pixel(x, y)) < 128) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+// Every group's ID card and phone box shows its whole number, as drawn: the
+// ink inside the box's text room is as wide as the whole number drawn alone
+// in the box's font, and touches neither edge of the room. Run at the scales
+// of 96, 120 and 144 DPI (QT_SCALE_FACTOR).
+TEST_F(WindowTest, IdCardAndPhoneBoxesShowEveryDigit) {
+  show_active();
+  for (int n = 1; n <= kGroupCount; ++n) {
+    for (const auto& [key, number] : {std::pair{"身份证", window_cases::kWholeIdCardNumber},
+                                      std::pair{"手机号", window_cases::kWholePhoneNumber}}) {
+      const std::string name = edit_box_name(n, key);
+      auto* e = qobject_cast<FieldEdit*>(window_->control(name));
+      ASSERT_NE(e, nullptr);
+      write(name, qs(number));
+      e->setCursorPosition(static_cast<int>(e->text().size()));
+      const QImage drawn = e->grab().toImage();
+      const qreal ratio = drawn.devicePixelRatio();
+      // The room inside the frame and the margins, in device pixels.
+      QStyleOptionFrame option;
+      option.initFrom(e);
+      option.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e);
+      const QRect contents =
+          e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e).marginsRemoved(e->textMargins());
+      const QRect room(QPoint(qCeil(contents.left() * ratio), qCeil(contents.top() * ratio)),
+                       QPoint(qFloor((contents.right() + 1) * ratio) - 1, qFloor((contents.bottom() + 1) * ratio) - 1));
+      // The number drawn alone, in the same font, at the same scale.
+      QImage alone(QSize(qCeil(400 * ratio), qCeil(60 * ratio)), QImage::Format_RGB32);
+      alone.setDevicePixelRatio(ratio);
+      alone.fill(Qt::white);
+      {
+        QPainter painter(&alone);
+        painter.setFont(e->font());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, 40), e->text());
+      }
+      const auto [alone_first, alone_last] = ink_columns(alone, alone.rect());
+      const auto [first, last] = ink_columns(drawn, room);
+      ASSERT_GE(first, 0) << name << ": no digit drawn";
+      EXPECT_GT(first, room.left()) << name << ": the first digit is cut";
+      EXPECT_LT(last, room.right()) << name << ": the last digit is cut";
+      EXPECT_GE(last - first, alone_last - alone_first - 1) << name << ": a digit is out of view";
+      if (n == 1)
+        std::printf("%s at scale %.2f: %d device px of ink in %d device px of room, font %d px\n", name.c_str(),
+                    ratio, last - first + 1, room.width(), e->font().pixelSize());
+    }
+    // The other boxes keep the normal font.
+    EXPECT_EQ(edit(edit_box_name(n, "姓名"))->font().pixelSize(), window_->font().pixelSize());
+  }
+}
+
+TEST_F(WindowTest, ANameTooLongForItsBoxShowsWholeInTheTooltipWithTheMarksReason) {
+  write("编辑框1_姓名", qs(window_cases::kLongName));
+  EXPECT_EQ(edit("编辑框1_姓名")->toolTip(), qs(window_cases::kLongName));
+  write("编辑框1_姓名", QStringLiteral(" ") + qs(window_cases::kLongName));
+  EXPECT_EQ(edit("编辑框1_姓名")->toolTip(), QStringLiteral(" ") + qs(window_cases::kLongName) +
+                                                 QStringLiteral("\n开头或末尾有空格"));
+  // A name that fits has no tip, a mark only its reason.
+  write("编辑框1_姓名", QStringLiteral("张三"));
+  EXPECT_EQ(edit("编辑框1_姓名")->toolTip(), QString());
+  write("编辑框1_姓名", QStringLiteral("张三 "));
+  EXPECT_EQ(edit("编辑框1_姓名")->toolTip(), QStringLiteral("开头或末尾有空格"));
+}
+
+TEST_F(WindowTest, TabVisitsTheFirstPagesPeopleInOrder) {
+  show_active();
+  edit("编辑框1_姓名")->setFocus();
+  std::vector<QString> visited{QApplication::focusWidget()->objectName()};
+  for (int i = 0; i < 14; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget()->objectName());
+  }
+  std::vector<QString> people;
+  for (int n = 1; n <= 5; ++n)
+    for (std::string_view key : kFieldKeys) people.push_back(qs(edit_box_name(n, key)));
+  EXPECT_EQ(visited, people);
+  // Then the page's buttons; Shift+Tab from the first box goes to the strip.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("按钮1_恢复"));
+  edit("编辑框1_姓名")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("选项卡"));
 }
 
 TEST_F(WindowTest, EscClosesTheWindowFromAnEditBox) {

@@ -58,6 +58,9 @@ def check_control(deb, version):
     depends = field("Depends")
     for library in ("libqt6widgets6", "libcurl4", "libc6"):
         assert re.search(r"\b%s\b" % library, depends), "Depends lacks %s: %s" % (library, depends)
+    # Qt's buttons in Chinese; a font for every character of a name.
+    assert re.search(r"\bqt6-translations-l10n\b", depends), "Depends lacks Qt's translations: " + depends
+    assert field("Recommends") == "fonts-noto-cjk", "Recommends: " + field("Recommends")
 
 
 def check_files(root, build):

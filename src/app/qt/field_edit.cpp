@@ -7,8 +7,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QValidator>
 #include <algorithm>
+#include <cmath>
 
 // QLineEdit::setMaxLength would also cut text set by the program, so the
 // limit is applied here instead, to the stretch that an edit inserted: the
@@ -66,6 +69,7 @@ private:
 FieldEdit::FieldEdit(int typed_limit, QWidget* parent)
     : QLineEdit(parent), typed_limit_(typed_limit) {
   setValidator(new InputRule(this));
+  connect(this, &QLineEdit::textChanged, this, &FieldEdit::update_tip);
 }
 
 void FieldEdit::set_text_whole(const QString& text) {
@@ -90,7 +94,8 @@ void FieldEdit::set_mark(const QString& reason, const QColor& background) {
     p.setColor(QPalette::Inactive, QPalette::Base, background);
     setPalette(p);
   }
-  setToolTip(reason);
+  reason_ = reason;
+  update_tip();
   // A screen reader says it with the box.
   setAccessibleDescription(reason);
 }
@@ -151,4 +156,36 @@ void FieldEdit::dragMoveEvent(QDragMoveEvent* event) {
 void FieldEdit::dropEvent(QDropEvent* event) {
   if (carries_files(event->mimeData())) return event->ignore();
   QLineEdit::dropEvent(event);
+}
+
+// As QLineEdit lays its text out: the style's contents rectangle less the
+// text margins and the two pixels it keeps free on either side.
+int FieldEdit::text_room() const {
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  const QRect contents =
+      style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+  return contents.width() - 2 * 2;
+}
+
+// The cursor's pixel after the text counts: without it the box scrolls.
+int FieldEdit::text_width(const QString& text) const {
+  return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + 1;
+}
+
+void FieldEdit::fit_font_to(const QString& widest, int normal_pixels) {
+  setTextMargins(0, 0, 0, 0);
+  QFont f = font();
+  for (int pixels = normal_pixels; pixels >= 6; --pixels) {
+    f.setPixelSize(pixels);
+    setFont(f);
+    if (text_width(widest) <= text_room()) break;
+  }
+  update_tip();
+}
+
+void FieldEdit::update_tip() {
+  QString tip = text_width(text()) > text_room() ? text() : QString();
+  if (!reason_.isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + reason_;
+  if (tip != toolTip()) setToolTip(tip);
 }

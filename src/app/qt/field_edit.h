@@ -19,6 +19,12 @@ public:
   // A soft mark: the background and the reason as tooltip and accessible
   // description. An empty reason gives the box its plain look back.
   void set_mark(const QString& reason, const QColor& background);
+  // Small margins and the font at the largest pixel size, not above
+  // normal_pixels, at which widest shows whole in the box.
+  void fit_font_to(const QString& widest, int normal_pixels);
+  // The room the box leaves its text, and the width a text takes there.
+  int text_room() const;
+  int text_width(const QString& text) const;
 
   // Offered every paste (Ctrl+V, Shift+Insert, the context menu's paste)
   // with the clipboard's text first; true when it took the paste, and the
@@ -46,4 +52,8 @@ private:
   bool marked_ = false;
   QPalette plain_;        // the look before the mark
   PasteTaker paste_taker_;
+  QString reason_;        // of the mark, empty when none
+
+  // The tooltip: the whole text when the box cannot show it, then the reason.
+  void update_tip();
 };

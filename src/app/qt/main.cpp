@@ -1,11 +1,16 @@
 // 岚栖录: start-up and the message loop.
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/events.h"
+#include "app/first_use.h"
 #include "app/qt/main_window.h"
 #include "app/qt/platform.h"
 
@@ -41,6 +46,11 @@ int main(int argc, char** argv) {
   g_previous = qInstallMessageHandler(start_message_handler);
   QApplication app(argc, argv);
   qInstallMessageHandler(g_previous);
+  // Qt's own words (the buttons of a message box) in the user's language.
+  QTranslator qt_words;
+  if (qt_words.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qt_words);
   // Lets the desktop match the window with the installed menu entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("lanqilu"));
 
@@ -49,7 +59,17 @@ int main(int argc, char** argv) {
     icon.addFile(QStringLiteral(":/lanqilu/coin-%1.png").arg(size), QSize(size, size));
   QApplication::setWindowIcon(icon);
 
-  MainWindow window(main_window_events());
+  // At the screen's scale a window too tall for what the panels leave is
+  // drawn just small enough to fit; elsewhere at its own size.
+  const WindowLayout& nominal = main_window_layout();
+  WindowLayout fitted = nominal;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const int dpi = fitting_dpi(96, nominal, nominal.outer_width - nominal.client_width,
+                                nominal.outer_height - nominal.client_height, area.width(), area.height());
+    if (dpi < 96) fitted = scaled_layout(nominal, dpi / 96.0);
+  }
+  MainWindow window(main_window_events(), fitted);
   window.setWindowIcon(icon);
   window.start();
   return app.exec();

@@ -23,6 +23,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/first_use.h"
 #include "app/qt/field_edit.h"
 #include "app/unsaved_changes.h"
 #include "app/qt/global_keys_x11.h"
@@ -72,9 +73,9 @@ void set_palette_colour(QWidget* w, QPalette::ColorRole role, const Rgb& c) {
 }
 
 // The controls' own font: the layout counts in the pixels of a 12 px GUI font.
-QFont gui_font() {
+QFont gui_font(double scale) {
   QFont f = QApplication::font();
-  f.setPixelSize(12);
+  f.setPixelSize(std::max(6, static_cast<int>(12 * scale + 0.5)));
   return f;
 }
 
@@ -147,7 +148,8 @@ MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
   setObjectName(QStringLiteral("主窗口"));
   TaskEvent::type();  // registered here, before any other thread posts
   setWindowTitle(qs(window_layout.caption));
-  setFont(gui_font());
+  page_top_ = static_cast<int>(kTabPageTop * window_layout.scale + 0.5);
+  setFont(gui_font(window_layout.scale));
   setFixedSize(window_layout.client_width, window_layout.client_height);
   setAcceptDrops(true);
   build(window_layout);
@@ -219,7 +221,7 @@ void MainWindow::build(const WindowLayout& window_layout) {
       if (parent == nullptr) continue;
       if (c.page >= 0 && pages_ != nullptr && parent == pages_->parentWidget()) {
         parent = pages_->widget(c.page);
-        y_offset = kTabPageTop;
+        y_offset = page_top_;
       }
     }
     if (QWidget* w = make_control(c, parent, y_offset)) {
@@ -228,21 +230,8 @@ void MainWindow::build(const WindowLayout& window_layout) {
       controls_[c.name] = w;
     }
   }
-  // The Tab order of the Windows build, where the stacking decides it: the
-  // buttons over the pages, the page in front, then the strip. On page
-  // 第一页 the check boxes on the panel behind the groups come last.
-  QWidget* box = control("选择框_记住配置");
-  QWidget* last_of_first_page = control(copy_button_name(kGroupsPerPage, kFieldKeys[2]));
-  if (box != nullptr && last_of_first_page != nullptr) {
-    setTabOrder(last_of_first_page, box);
-    if (QWidget* second = control("选择框_窗口置顶")) setTabOrder(box, second);
-  }
-  if (tab_bar_ != nullptr) {
-    QWidget* last_of_pages = nullptr;
-    for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain())
-      if (pages_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) last_of_pages = w;
-    if (last_of_pages != nullptr) setTabOrder(last_of_pages, tab_bar_);
-  }
+  apply_tab_order(window_layout);
+  fit_number_boxes();
 }
 
 QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_offset) {
@@ -255,13 +244,13 @@ QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_of
       tab_bar_ = new TabStrip(tabs);
       // Two pixels taller than the pages' top edge, so the captions have room;
       // the strip lies over the pages' first two rows, which hold no control.
-      tab_bar_->setGeometry(0, 0, rect.width(), kTabPageTop + 2);
+      tab_bar_->setGeometry(0, 0, rect.width(), page_top_ + 2);
       tab_bar_->setObjectName(QStringLiteral("选项卡"));
       tab_bar_->setExpanding(false);
       tab_bar_->setUsesScrollButtons(false);
       tab_bar_->setDrawBase(true);
       pages_ = new QStackedWidget(tabs);
-      pages_->setGeometry(0, kTabPageTop, rect.width(), rect.height() - kTabPageTop);
+      pages_->setGeometry(0, page_top_, rect.width(), rect.height() - page_top_);
       for (const std::string& caption : c.tabs) {
         tab_bar_->addTab(qs(caption));
         auto* page = new QWidget;
@@ -269,6 +258,12 @@ QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_of
         pages_->addWidget(page);
       }
       tab_bar_->setElideMode(Qt::ElideNone);
+      // A CJK face with tall lines (Noto CJK) would lose the captions' tops
+      // in the fixed strip: the captions take the largest size that fits.
+      QFont caption_font = font();
+      while (QFontMetrics(caption_font).height() > page_top_ - 5 && caption_font.pixelSize() > 6)
+        caption_font.setPixelSize(caption_font.pixelSize() - 1);
+      tab_bar_->setFont(caption_font);
       tab_bar_->raise();
       connect(tab_bar_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
       tab_bar_->setCurrentIndex(0);
@@ -655,3 +650,27 @@ void MainWindow::set_label_text(std::string_view name, const Text& text) {
 }
 
 void MainWindow::beep() { QApplication::beep(); }
+
+// --- A first use that goes right ------------------------------------------
+
+// Tab walks the people first; the controls of the pages not in front are
+// hidden, and Qt passes over them.
+void MainWindow::apply_tab_order(const WindowLayout& window_layout) {
+  QWidget* previous = nullptr;
+  for (const std::string& name : tab_order(window_layout)) {
+    const ControlDef* c = find_control(window_layout, name);
+    // The strip, not the widget that holds it and the pages, takes the focus.
+    QWidget* w = c != nullptr && c->kind == ControlKind::tab_control ? tab_bar_ : control(name);
+    if (w == nullptr) continue;
+    if (previous != nullptr) setTabOrder(previous, w);
+    previous = w;
+  }
+}
+
+// The groups' ID card and phone boxes show every character of the longest number.
+void MainWindow::fit_number_boxes() {
+  const QString widest = qs(kWidestIdCardNumber);
+  for (const auto& [name, w] : controls_)
+    if (auto* edit = qobject_cast<FieldEdit*>(w); edit != nullptr && shows_whole_number(name))
+      edit->fit_font_to(widest, font().pixelSize());
+}

@@ -82,12 +82,15 @@ private:
   void show_centred();
   void fit_outer_size();
   int group_at(const QPoint& pos) const;
+  void apply_tab_order(const WindowLayout& window_layout);
+  void fit_number_boxes();
 
   EventTable events_;
   // Guards the hand-back from other threads: once closed, posts are dropped.
   std::mutex post_lock_;
   bool closed_for_posts_ = false;
   int outer_width_, outer_height_;
+  int page_top_ = kTabPageTop;  // at the layout's scale
   std::unordered_map<std::string, QWidget*> controls_;
   std::unordered_map<std::string, QTimer*> timers_;
   QTabBar* tab_bar_ = nullptr;

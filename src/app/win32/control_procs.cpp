@@ -60,6 +60,9 @@ void set_container_brush(HWND container, HBRUSH brush) {
 LRESULT CALLBACK group_box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
   if (is_forwarded(msg)) return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wp, lp);
   if (msg == WM_ERASEBKGND) return 1;
+  // A group box is otherwise transparent to the mouse: over a greyed button,
+  // which gets no mouse messages, the box takes them, and shows the tip.
+  if (msg == WM_NCHITTEST) return HTCLIENT;
   if (msg == WM_PAINT) {
     // The box draws only its frame and title; the face goes under them first.
     PAINTSTRUCT paint;

@@ -11,6 +11,7 @@
 #include "app/win32/clipboard.h"
 #include "app/win32/control_id.h"
 #include "app/win32/control_procs.h"
+#include "app/first_use.h"
 #include "app/win32/dpi_fonts.h"
 #include "app/win32/global_keys.h"
 #include "app/unsaved_changes.h"
@@ -88,6 +89,7 @@ Win32MainWindow::~Win32MainWindow() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
   if (font_ != nullptr) DeleteObject(font_);
   for (auto& [name, font] : named_fonts_) DeleteObject(font);
+  for (auto& [pixels, font] : number_fonts_) DeleteObject(font);
   for (auto& [colour, brush] : brushes_) DeleteObject(brush);
   if (big_icon_ != nullptr) DestroyIcon(big_icon_);
   if (small_icon_ != nullptr) DestroyIcon(small_icon_);
@@ -108,12 +110,17 @@ bool Win32MainWindow::create() {
     mailbox_->hwnd = hwnd_;
   }
   dpi_ = dpi_of(hwnd_);
+  layout_dpi_ = fitting_layout_dpi(nullptr);
   make_icons();
   make_fonts();
   if (!create_controls()) return false;
   place_controls();
+  fit_number_boxes();
+  place_button_tips();
   stack_overlapping_siblings();
   fit_to_work_area(true);
+  for (const std::string& name : tab_order(layout_))
+    if (HWND stop = control(name)) tab_order_.push_back(stop);
   return true;
 }
 
@@ -304,7 +311,7 @@ void Win32MainWindow::make_fonts() {
   for (auto& [name, font] : old_named) DeleteObject(font);
 }
 
-int Win32MainWindow::scale(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
+int Win32MainWindow::scale(int pixels) const { return MulDiv(pixels, static_cast<int>(layout_dpi_), 96); }
 
 // Every control at its layout place, scaled to the window's DPI. A caption
 // that needs more room than the layout gives grows to the right (and evenly
@@ -402,6 +409,15 @@ void Win32MainWindow::fit_to_work_area(bool centre) {
       y = std::max(y, static_cast<int>(work.top));
     }
   }
+  // Wherever it is placed, the whole window stays on the work area it is on.
+  MONITORINFO here{};
+  here.cbSize = sizeof here;
+  RECT target{x, y, x + width, y + height};
+  if (GetMonitorInfoW(MonitorFromRect(&target, MONITOR_DEFAULTTONEAREST), &here)) {
+    const RECT& work = here.rcWork;
+    x = std::max(std::min(x, static_cast<int>(work.right) - width), static_cast<int>(work.left));
+    y = std::max(std::min(y, static_cast<int>(work.bottom) - height), static_cast<int>(work.top));
+  }
   SetWindowPos(hwnd_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -491,7 +507,10 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
       // every change of its text.
       if (HIWORD(wp) == EN_CHANGE && lp != 0) {
         const Control* c = find(reinterpret_cast<HWND>(lp));
-        if (c != nullptr && c->def->kind == ControlKind::edit_box) fire(c->def->name);
+        if (c != nullptr && c->def->kind == ControlKind::edit_box) {
+          fire(c->def->name);
+          update_box_tip(c->hwnd);
+        }
       }
       return 0;
     }
@@ -527,6 +546,9 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
     case kTurnPageMessage:
       turn_page(static_cast<int>(static_cast<INT_PTR>(wp)));
       return 0;
+    case kTabKeyMessage:
+      move_focus(static_cast<int>(static_cast<INT_PTR>(wp)));
+      return 0;
     case WM_ACTIVATE:
       if (LOWORD(wp) == WA_INACTIVE) {
         HWND focus = GetFocus();
@@ -544,12 +566,15 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wp);
+      const auto* suggested = reinterpret_cast<const RECT*>(lp);
+      layout_dpi_ = fitting_layout_dpi(suggested);
       make_icons();
       make_fonts();
-      const auto* suggested = reinterpret_cast<const RECT*>(lp);
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       place_controls();
+      fit_number_boxes();
+      place_button_tips();
       return 0;
     }
     case WM_CLOSE:
@@ -762,30 +787,14 @@ void Win32MainWindow::mark_edit_box(std::string_view name, const Text& reason) {
   if (edit == nullptr || hwnd_ == nullptr) return;
   const bool was_marked = marked_.count(edit) != 0;
   if (reason.empty() && !was_marked) return;
-  if (tooltip_ == nullptr) {
-    // Shown also while another program is in front, as the user looks the
-    // numbers over beside the browser.
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance(),
-                               nullptr);
-    if (tooltip_ != nullptr) SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  }
-  std::wstring tip = text_to_wide(reason);
-  // The size without lpReserved, which common controls before version 6 refuse.
-  TTTOOLINFOW tool{};
-  tool.cbSize = TTTOOLINFOW_V2_SIZE;
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = GetParent(edit);
-  tool.uId = reinterpret_cast<UINT_PTR>(edit);
-  tool.lpszText = tip.data();
   if (reason.empty()) {
     marked_.erase(edit);
-    if (tooltip_ != nullptr) SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    mark_reasons_.erase(edit);
   } else {
     marked_.insert(edit);
-    if (tooltip_ != nullptr)
-      SendMessageW(tooltip_, was_marked ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    mark_reasons_[edit] = text_to_wide(reason);
   }
+  update_box_tip(edit);
   // Repainted with the other background only when it changes: not at every key.
   if (was_marked == reason.empty()) InvalidateRect(edit, nullptr, TRUE);
 }
@@ -847,3 +856,135 @@ void Win32MainWindow::set_label_text(std::string_view name, const Text& text) {
 }
 
 void Win32MainWindow::beep() { MessageBeep(MB_ICONWARNING); }
+
+// --- A first use that goes right ------------------------------------------
+
+UINT Win32MainWindow::fitting_layout_dpi(const RECT* suggested) const {
+  RECT now, client;
+  GetWindowRect(hwnd_, &now);
+  GetClientRect(hwnd_, &client);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  const HMONITOR on = suggested != nullptr ? MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST)
+                                           : MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY);
+  if (!GetMonitorInfoW(on, &monitor)) return dpi_;
+  const RECT& work = monitor.rcWork;
+  return static_cast<UINT>(fitting_dpi(static_cast<int>(dpi_), layout_, (now.right - now.left) - client.right,
+                                       (now.bottom - now.top) - client.bottom, work.right - work.left,
+                                       work.bottom - work.top));
+}
+
+// The ID card and phone boxes of the groups show every character of the
+// longest number: small margins, and the UI face at the largest size, not
+// above the normal one, at which the widest number fits the box's room.
+void Win32MainWindow::fit_number_boxes() {
+  const int margin = std::max(1, scale(1));
+  for (const Control& control : controls_) {
+    if (control.hwnd == nullptr || control.def->kind != ControlKind::edit_box ||
+        !shows_whole_number(control.def->name))
+      continue;
+    // A new font brings the margins its face asks for: they are set after it.
+    SendMessageW(control.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+    RECT room{};
+    SendMessageW(control.hwnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(number_font(room.right - room.left)), TRUE);
+    SendMessageW(control.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+  }
+}
+
+HFONT Win32MainWindow::number_font(int room) {
+  static const std::wstring widest = utf8_to_wide(kWidestIdCardNumber);
+  HFONT font = nullptr;
+  for (int pixels = scale(12); pixels >= 6; --pixels) {
+    auto& cached = number_fonts_[pixels];
+    if (cached == nullptr) cached = make_font(ui_font_face(), pixels);
+    font = cached;
+    // One pixel more for the caret, which the box keeps in view too.
+    if (text_extent(hwnd_, font, widest).cx + 1 <= room) break;
+  }
+  return font;
+}
+
+// An edit box's tooltip: its whole text when the box cannot show it (a long
+// name), and the reason of its mark on the next line.
+void Win32MainWindow::update_box_tip(HWND edit) {
+  std::wstring tip;
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(std::max(0, GetWindowTextW(edit, text.data(), static_cast<int>(text.size())))));
+  if (!text.empty()) {
+    RECT room{};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0));
+    if (text_extent(edit, font, text).cx + 1 > room.right - room.left) tip = text;
+  }
+  if (const auto reason = mark_reasons_.find(edit); reason != mark_reasons_.end()) {
+    if (!tip.empty()) tip += L"\r\n";
+    tip += reason->second;
+  }
+  const bool had_tip = box_tips_.count(edit) != 0;
+  if (tip.empty() && !had_tip) return;
+  if (tooltip_ == nullptr) {
+    // Shown also while another program is in front, as the user looks the
+    // numbers over beside the browser.
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance(),
+                               nullptr);
+    if (tooltip_ == nullptr) return;
+    SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    // With a width the tip breaks its lines at CR LF.
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scale(600));
+  }
+  // The size without lpReserved, which common controls before version 6 refuse.
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = GetParent(edit);
+  tool.uId = reinterpret_cast<UINT_PTR>(edit);
+  tool.lpszText = tip.data();
+  if (tip.empty()) {
+    box_tips_.erase(edit);
+    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  } else {
+    box_tips_.insert(edit);
+    SendMessageW(tooltip_, had_tip ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+// A greyed button gets no mouse messages: its holder does. So each button's
+// tip is also a tool of the holder, over the button's rectangle.
+void Win32MainWindow::place_button_tips() {
+  if (tips_ == nullptr) return;
+  for (const Control& control : controls_) {
+    if (control.hwnd == nullptr || control.def->kind != ControlKind::button || control.def->tooltip.empty()) continue;
+    std::wstring tip = utf8_to_wide(control.def->tooltip);
+    TTTOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.uFlags = TTF_SUBCLASS;
+    info.hwnd = control.parent;
+    info.uId = static_cast<UINT_PTR>(GetDlgCtrlID(control.hwnd));
+    GetWindowRect(control.hwnd, &info.rect);
+    MapWindowPoints(HWND_DESKTOP, control.parent, reinterpret_cast<POINT*>(&info.rect), 2);
+    info.lpszText = tip.data();
+    SendMessageW(tips_, button_tips_placed_ ? TTM_NEWTOOLRECTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  }
+  button_tips_placed_ = true;
+}
+
+// Tab and Shift+Tab: the next or previous control of the window's order that
+// can take the focus now (shown, on the page in front, not greyed).
+void Win32MainWindow::move_focus(int step) {
+  const int count = static_cast<int>(tab_order_.size());
+  if (count == 0) return;
+  const auto at = std::find(tab_order_.begin(), tab_order_.end(), GetFocus());
+  int index = at == tab_order_.end() ? (step > 0 ? -1 : count) : static_cast<int>(at - tab_order_.begin());
+  for (int tries = 0; tries < count; ++tries) {
+    index = ((index + step) % count + count) % count;
+    HWND next = tab_order_[static_cast<std::size_t>(index)];
+    if (!IsWindowVisible(next) || !IsWindowEnabled(next)) continue;
+    // The focus cue shows from the first key on, as in a dialog.
+    SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    SetFocus(next);
+    if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+    return;
+  }
+}

@@ -23,6 +23,8 @@ class Win32GlobalKeys;
 
 // Posted to the main window to turn the pages; wParam: +1 the next page, -1 the previous.
 inline constexpr UINT kTurnPageMessage = WM_APP + 2;
+// Sent to the main window for Tab (wParam +1) and Shift+Tab (-1).
+inline constexpr UINT kTabKeyMessage = WM_APP + 28;
 
 class Win32MainWindow final : public Window {
 public:
@@ -98,6 +100,14 @@ private:
   void run_posted_tasks();
   void drop_files(HDROP drop);
   int group_at(POINT client_point) const;
+  // The DPI the layout is drawn at: the monitor's, or less where the window
+  // would not fit the work area at that (suggested: where it is going).
+  UINT fitting_layout_dpi(const RECT* suggested) const;
+  void fit_number_boxes();
+  HFONT number_font(int room);
+  void update_box_tip(HWND edit);
+  void place_button_tips();
+  void move_focus(int step);
 
   EventTable events_;
   const WindowLayout& layout_;
@@ -124,6 +134,12 @@ private:
   int marked_group_ = 0;
   HWND tips_ = nullptr;  // the tooltips of the copy buttons
   PasteTaker paste_taker_;  // the edit boxes' pastes, offered to the event table
+  UINT layout_dpi_ = 96;  // dpi_, or less when the window would not fit the screen
+  std::unordered_map<int, HFONT> number_fonts_;          // by pixel height
+  std::unordered_map<HWND, std::wstring> mark_reasons_;  // of the marked edit boxes
+  std::unordered_set<HWND> box_tips_;                    // edit boxes with a tool on tooltip_
+  bool button_tips_placed_ = false;
+  std::vector<HWND> tab_order_;
 };
 
 // Tests answer the greeting and any other message box through this seam

@@ -22,6 +22,13 @@ bool handle_window_keys(HWND main_window, MSG& msg) {
       return true;
     }
   }
+  // Tab and Shift+Tab follow the window's own order, the people first,
+  // rather than the stacking of the controls' holders.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    SendMessageW(main_window, kTabKeyMessage, static_cast<WPARAM>(GetKeyState(VK_SHIFT) < 0 ? -1 : 1), 0);
+    return true;
+  }
   return IsDialogMessageW(main_window, &msg) != FALSE;
 }
 

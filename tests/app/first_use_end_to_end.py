@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""A first use of the real program under Xvfb, in Chinese (LANG=zh_CN.UTF-8),
+read through the accessibility bus as a screen reader reads it: the
+greeting's button reads "确定"; from 第一组's 姓名 box, Tab with real keys
+(xdotool) visits the 15 boxes of 第一页's groups in order, and what is typed
+lands in each; in every ID card and phone box of 第一页 the whole number's
+laid-out width (the boxes' text extents) fits the room inside the box.
+
+Usage: first_use_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
+Xvfb, xdotool, dbus-daemon or the AT-SPI bindings are missing. Bounded in
+time; always ends the program, Xvfb and the D-Bus session it started."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, HERE)
+import marks_end_to_end as m  # noqa: E402
+import x11_session as x  # noqa: E402
+
+ID = "11010519491231002X"
+PHONE = "13800138000"
+GROUPS = ["第一组", "第二组", "第三组", "第四组", "第五组"]
+# Window-relative centre of 第一组's 姓名 box: tab control at y 2, the group
+# at y 24 in it, the box at 70, 18 (80 x 20).
+NAME_BOX = (70 + 40, 2 + 24 + 18 + 10)
+
+
+def main():
+    exe = sys.argv[1]
+    if m.atspi() is None and os.path.exists(m.SYSTEM_PYTHON) and os.path.realpath(sys.executable) != m.SYSTEM_PYTHON:
+        os.execv(m.SYSTEM_PYTHON, [m.SYSTEM_PYTHON, os.path.abspath(__file__), *sys.argv[1:]])
+    missing = x.missing_tools("Xvfb", "xdotool", "dbus-daemon")
+    if m.atspi() is None:
+        missing.append("the AT-SPI bindings (gir1.2-atspi-2.0, python3-gi)")
+    if missing:
+        print("skipped: not installed:", ", ".join(missing))
+        return x.SKIP
+    deadline = x.Deadline(100)
+    return x.report(lambda: m.with_session_bus(lambda: first_use(exe, deadline), deadline))
+
+
+def find(Atspi, pid, test):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is None or app.get_process_id() != pid:
+            continue
+        todo = [app]
+        while todo:
+            node = todo.pop()
+            if test(node):
+                return node
+            todo.extend(c for c in (node.get_child_at_index(k) for k in range(node.get_child_count())) if c)
+    return None
+
+
+def first_use(exe, deadline):
+    Atspi, Gio, GLib = m.atspi()
+    m.enable_accessibility(Gio, GLib)
+    Atspi.init()
+    directory = tempfile.mkdtemp(prefix="lanqilu-first-use-")
+    try:
+        copy, _ = x.program_beside(directory, exe)
+        with x.live_display(deadline) as server:
+            env = x.display_env(server.display)
+            for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+                env.pop(name, None)
+            env["LANG"] = "zh_CN.UTF-8"
+            program = subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL)
+            try:
+                drive(Atspi, env, program, deadline)
+            finally:
+                x.stop(program)
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+    print("first use: the greeting's button reads 确定; 14 Tabs from 第一组 姓名 visit the 15 boxes of 第一页 "
+          "in order; every digit of %s and %s inside its box" % (ID, PHONE))
+    return 0
+
+
+def drive(Atspi, env, program, deadline):
+    def push_button():
+        node = find(Atspi, program.pid, lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON)
+        return node.get_name() if node is not None else None
+    button = x.wait_for("the greeting's button on the accessibility bus", push_button, deadline, timeout=30)
+    assert button == "确定", "the greeting's button reads %r, not 确定" % button
+    window = x.answer_greeting(env, deadline, program.pid, program)
+
+    # Typed from the keyboard alone, Tab between the boxes.
+    x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
+    x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, NAME_BOX), "click", "1")
+    typed = {}
+    for n, group in enumerate(GROUPS, 1):
+        for key, text in (("姓名", "name%d" % n), ("身份证", ID), ("手机号", PHONE)):
+            typed[group + " " + key] = text
+    keys = []
+    for i, text in enumerate(typed.values()):
+        if i > 0:
+            keys.append(("key", "Tab"))
+        keys.append(("type", text))
+    for what, arg in keys:
+        out = x.run(env, deadline, "xdotool", what, "--delay", "30", arg)
+        assert out.returncode == 0, "xdotool %s %s failed" % (what, arg)
+
+    def box(name):
+        return x.wait_for(name + " on the accessibility bus",
+                          lambda: find(Atspi, program.pid, lambda n: n.get_name() == name and
+                                       n.get_role() in (Atspi.Role.ENTRY, Atspi.Role.TEXT)), deadline, timeout=30)
+
+    def text_of(node):
+        node.clear_cache()
+        return Atspi.Text.get_text(node, 0, -1)
+
+    boxes = {name: box(name) for name in typed}
+    x.wait_for("the last box typed", lambda: text_of(boxes["第五组 手机号"]) == PHONE, deadline, timeout=15)
+    landed = {name: text_of(node) for name, node in boxes.items()}
+    assert landed == typed, "what was typed landed as %r" % landed
+
+    # Qt reports the characters' extents as if the text stood at the box's
+    # left, whatever its centring and scrolling; their span is the laid-out
+    # width of the whole number, which must fit inside the frame (2 px) and
+    # the margins (2 px) on either side, or the box scrolls a digit away.
+    screen = Atspi.CoordType.SCREEN
+    for name, node in boxes.items():
+        if name.endswith("姓名"):
+            continue
+        whole = node.get_extents(screen)
+        first = Atspi.Text.get_character_extents(node, 0, screen)
+        last = Atspi.Text.get_character_extents(node, len(typed[name]) - 1, screen)
+        span = last.x + last.width - first.x
+        assert span + 1 <= whole.width - 8, "%s: %d px of text in a box %d px wide" % (name, span, whole.width)
+        if name == "第一组 身份证":
+            print("第一组 身份证: %d px of text (and 1 px of cursor) in a box %d px wide, %d px inside its frame and "
+                  "margins" % (span, whole.width, whole.width - 8))
+
+    x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
+    code = program.wait(timeout=deadline.left(20))
+    assert code == 0, "exit code %d" % code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
