@@ -2,7 +2,7 @@
 """The real program under its own Xvfb, read through the accessibility bus:
 rows of people put on the clipboard by another process (xclip), a click into
 编辑框2_姓名 and Ctrl+V. Group 3 holds a name from the 信息.ini beside the
-program, so a question comes first: Esc (No) leaves every box as it was,
+program, so a question comes first: No (Alt+N; Esc does not answer it) leaves every box as it was,
 Return (Yes, the default) fills groups 2 to 4, each field as the rows hold
 it, and the checks mark the lowercase x as they do when it is typed.
 
@@ -129,7 +129,7 @@ def paste_and_check(Atspi, env, window, program, deadline, text, snapshot, boxes
         x.wait_for("the question to close",
                    lambda: x.visible_window(env, deadline, program.pid, QUESTION) is None, deadline, timeout=15)
 
-    paste_and_answer("Escape")
+    paste_and_answer("alt+n")
     assert snapshot() == before, "No changed the boxes: %r" % snapshot()
     paste_and_answer("Return")
     want = {(g, f): row[i] for g, row in zip(GROUPS, ROWS) for i, f in enumerate(FIELDS)}
