@@ -62,7 +62,7 @@ def drive(exe, driver_exe, wine, deadline):
 
         paste()
         d.ok("answer-no", QUESTION)
-        x.wait_for("the question to close", lambda: d.run("visible", QUESTION)[0] == 1, deadline, timeout=10)
+        x.wait_for("the question to close", lambda: not d.answer("visible", QUESTION), deadline, timeout=10)
         assert texts(2) == before, "No changed the boxes: %r" % texts(2)
 
         paste()

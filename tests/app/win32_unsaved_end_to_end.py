@@ -52,15 +52,15 @@ def drive(exe, driver_exe, wine, deadline):
         def answer_question(yes):
             code, _ = d.run("wait", QUESTION, "20000")
             assert code == 0, "no question at start; the windows:\n" + d.run("windows", "-")[1]
-            assert d.run("visible", "岚栖录")[0] == 0, "the question came before the window was shown"
+            assert d.answer("visible", "岚栖录"), "the question came before the window was shown"
             text = d.ok("field", QUESTION, MESSAGE_TEXT_ID)
             assert text == "上次关闭前有未保存的修改（第四组），是否恢复？", "the question reads %r" % text
             d.ok("answer" if yes else "answer-no", QUESTION)
-            x.wait_for("the question to go", lambda: d.run("visible", QUESTION)[0] == 1, deadline, timeout=15)
+            x.wait_for("the question to go", lambda: not d.answer("visible", QUESTION), deadline, timeout=15)
 
         # 1. Esc right after typing: the copy is written as the window closes.
         program = start()
-        assert d.run("visible", QUESTION)[0] == 1, "a question without a copy"
+        assert not d.answer("visible", QUESTION), "a question without a copy"
         d.ok("type", "编辑框4_姓名", "李四")
         escape_ends_with_zero(d, program, deadline)
         held = r.file_bytes(unsaved)
