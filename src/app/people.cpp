@@ -132,7 +132,8 @@ std::size_t scientific_end(const Chars& c, std::size_t i) {
   if (j < c.size() && (c[j] == "+" || c[j] == "-")) ++j;
   int exponent = 0;
   std::size_t digits = 0;
-  while (j < c.size() && is_ascii_digit(c[j])) exponent = exponent * 10 + (c[j][0] - '0'), ++j, ++digits;
+  for (; j < c.size() && is_ascii_digit(c[j]); ++j, ++digits)
+    if (digits < 3) exponent = exponent * 10 + (c[j][0] - '0');  // a longer run is no exponent anyway
   if (digits == 0 || digits > 3 || exponent < 10) return i;
   return j;
 }
