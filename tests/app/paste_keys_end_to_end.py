@@ -8,7 +8,8 @@ holding the focus, keys pressed by xdotool (an XTEST client, as a keyboard).
    group 2's name; Ctrl+Alt+0 is done with group 2, so group 6 is current and
    its page in front: a click on the first copy button of the window copies
    group 6's name, and on 第一页 (seen to be in front) the used name button of
-   group 1 copies nothing. After a paste key and after a click the clipboard
+   group 1 copies nothing, nor does a key pressed with the program's own
+   window in front. After a paste key and after a click the clipboard
    offers the mark that keeps it out of clipboard managers' history.
 2. A person without a phone: Ctrl+Alt+3 pastes nothing (not the next
    person's phone); Ctrl+Alt+0, then Ctrl+Alt+3 gives the next person's.
@@ -131,10 +132,14 @@ def walk_the_groups(exe, target, deadline):
             # where 第二页's would copy group 8's name.
             s.click(THIRD_COPY)
             x.wait_for("第一页 in front", lambda: s.clipboard() == "", deadline, timeout=10)
+            # With our own window in front a key copies nothing (group 6's ID
+            # is marked and usable) and types nothing into our own boxes.
+            s.xdo("windowfocus", "--sync", s.window)
+            s.xdo("key", "ctrl+alt+2")
             s.click(FIRST_COPY)
             # The program owns the clipboard and answers xclip's request after
             # the clicks that came before it: a copy would show here.
-            assert s.clipboard() == "", "a used copy button copied again: %r" % s.clipboard()
+            assert s.clipboard() == "", "a key in our own window or a used copy button copied: %r" % s.clipboard()
             assert t.fields == {1: GROUPS[2][0], 2: card1, 3: phone1}, "target fields %r" % t.fields
         finally:
             s.stop()

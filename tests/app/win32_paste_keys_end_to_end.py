@@ -9,7 +9,8 @@ and after a 复制 click another process finds the clipboard marked private
 (the three registered formats that keep it out of clipboard history and the
 cloud clipboard). A paste that finishes 第五组 turns the page to 第二页, and
 when the window is activated again typing lands on that page, never in the
-box of the hidden page that had the focus. Then, with another program
+box of the hidden page that had the focus; a key pressed while the window
+itself is in front does nothing. Then, with another program
 holding Ctrl+Alt+2 before the start, the line on 配置 names that key.
 
 Wine delivers WM_HOTKEY only for keys pressed in one of its own windows (it
@@ -135,6 +136,10 @@ def focus_follows_the_page(exe, driver_exe, target_exe, wine, deadline):
         x.run(env, deadline, "xdotool", "mousemove", *place, "click", "1")
         x.wait_for("the focus in group 1's name", lambda: d.ok("focus", "-") == "编辑框1_姓名", deadline,
                    timeout=10)
+        # Our own window in front: the key copies, greys and pastes nothing.
+        # Had it taken group 5's name, the target's first field below would
+        # never get it, and group 1's name box would hold it.
+        x.run(env, deadline, "xdotool", "key", "ctrl+alt+1")
         started.append(subprocess.Popen([*wine, target_exe], env=env, cwd=folder, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL))
         assert d.run("wait", TARGET, "30000", timeout=40)[0] == 0, "no target window"
@@ -162,7 +167,7 @@ def focus_follows_the_page(exe, driver_exe, target_exe, wine, deadline):
         assert d.ok("shown", focus) == "1", "the focus went back to %s, which is not shown" % focus
         x.run(env, deadline, "xdotool", "key", "--delay", "60", "7", "7")
         x.wait_for("the typing to land in %s" % focus, lambda: "77" in d.ok("text", focus), deadline, timeout=10)
-        assert d.ok("text", "编辑框1_姓名") == "", "typing went into the hidden page's box"
+        assert d.ok("text", "编辑框1_姓名") == "", "a paste or typing went into the hidden page's box"
     print("win32 paste keys: finishing group 5 turned to 第二页; back in the window, typing went to %s, "
           "on the page in front" % focus)
     return 0
