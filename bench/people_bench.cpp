@@ -1,4 +1,4 @@
-// Reading pasted people and planning the fill: 1,000 lines of a spreadsheet's
+// Reading pasted people and making the dialog's preview: 1,000 lines of a spreadsheet's
 // rows (the size of a large paste), and a chat message's 25 lines.
 // Run: build/bench/people_bench.
 #include <benchmark/benchmark.h>
@@ -24,8 +24,8 @@ void read_and_plan(benchmark::State& state, const Text& text) {
   window.set_edit_text("编辑框2_姓名", "x");
   for (auto _ : state) {
     const PeopleReading reading = read_people(text);
-    const FillPlan plan = plan_fill(window, 1, static_cast<int>(reading.people.size()));
-    benchmark::DoNotOptimize(plan.count);
+    const PeoplePreview preview = make_people_preview(window, 1, reading, DateTime{2026, 12, 17, 0, 0, 0});
+    benchmark::DoNotOptimize(preview_rows(preview, {}).size());
   }
 }
 

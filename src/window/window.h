@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 #include "text/text.h"
+#include "window/people_preview.h"
 
 // A global key: Ctrl+Alt and a digit, heard whichever program has the
 // keyboard focus. A press runs the event table's handler named by event.
@@ -59,6 +60,14 @@ public:
   // Yes. Only the buttons answer: Esc and the title bar's close box do
   // nothing, as in a Windows Yes/No message box.
   virtual bool ask_yes_no(const Text& text, const Text& caption) = 0;
+
+  // The 填入名单 dialog: the people read from a paste or a dropped file,
+  // each with a tick, the group it goes to and its notes, the lines passed
+  // over, and when later groups hold people a tick that offers to clear
+  // them. Modal to the main window and in front of it; one of this
+  // program's windows for own_window_in_front(). The choice on 填入 (the
+  // default button: Enter); nothing on 取消, Esc or the close box.
+  virtual std::optional<PreviewChoice> preview_people(const PeoplePreview& preview) = 0;
 
   // The one text pane of the status bar.
   virtual void set_status_text(const Text& text) = 0;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,12 @@ TEST(ReadPeople, LinesFromSpreadsheetsAndMessages) {
     SCOPED_TRACE(c.what);
     const PeopleReading r = read_people(t(c.text));
     EXPECT_EQ(as_utf8(r.people), c.people);
-    EXPECT_EQ(r.nothing_to_fill, c.nothing_to_fill);
-    EXPECT_EQ(r.ids_lost, c.ids_lost);
+    int nothing = 0, lost = 0;
+    for (const PassedLine& l : r.passed) nothing += l.reason == PassReason::nothing ? 1 : 0;
+    for (const PassedLine& l : r.passed) lost += l.reason == PassReason::id_lost ? 1 : 0;
+    for (const Person& p : r.people) lost += p.id_lost ? 1 : 0;
+    EXPECT_EQ(nothing, c.nothing_to_fill);
+    EXPECT_EQ(lost, c.ids_lost);
   }
 }
 
@@ -117,50 +122,79 @@ std::string lines(int count) {
   return out;
 }
 
-TEST(FillPeople, FromThirdGroupThirtyLinesFillTwentyThreeAndTellSeven) {
+// The rows the dialog showed, as "第三组|张三|note" strings, for the ticks given.
+std::vector<std::string> shown(const PeoplePreview& p, const std::vector<bool>& ticked = {}) {
+  std::vector<std::string> out;
+  const std::vector<PreviewRow> rows = preview_rows(p, ticked);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    out.push_back(u(rows[i].group) + "|" + u(p.people[i].name) + "|" + u(rows[i].note) + (rows[i].beyond_last ? "|greyed" : ""));
+  return out;
+}
+
+TEST(FillPeople, FromThirdGroupThirtyLinesFillTwentyThreeAndShowSevenGreyed) {
   MemoryWindow w;
   EventTable events = main_window_events();
   ASSERT_TRUE(events.paste(w, "编辑框3_手机号", t(lines(30))));
-  EXPECT_TRUE(w.questions.empty());  // nothing was replaced
+  ASSERT_EQ(w.previews.size(), 1u);  // shown even though no group held text
+  const std::vector<std::string> rows = shown(w.previews[0]);
+  ASSERT_EQ(rows.size(), 30u);
+  EXPECT_EQ(rows[0], "第三组|人1|");
+  EXPECT_EQ(rows[22], "第二十五组|人23|");
+  EXPECT_EQ(rows[23], "|人24|超出第二十五组|greyed");
   EXPECT_EQ(w.edit_text("编辑框2_姓名"), "");
   EXPECT_EQ(u(w.edit_text("编辑框3_姓名")), "人1");
   EXPECT_EQ(u(w.edit_text("编辑框3_手机号")), "13800138000");
   EXPECT_EQ(u(w.edit_text("编辑框25_姓名")), "人23");
-  ASSERT_EQ(w.messages.size(), 1u);
-  const std::string message = u(w.messages[0].text);
-  EXPECT_NE(message.find("已填入第三组到第二十五组，共 23 人"), std::string::npos) << message;
-  EXPECT_NE(message.find("7 人超出第二十五组"), std::string::npos) << message;
+  EXPECT_TRUE(w.messages.empty());  // the dialog was the message
+  EXPECT_TRUE(w.questions.empty());
 }
 
-TEST(FillPeople, GroupsWithTextAreReplacedOnlyAfterYes) {
+TEST(FillPeople, TheDialogDecides) {
   const std::string table = "张三\t" + kId1 + "\t13800138000\n李四\t\t13900139000\n王五\t" + kId3 + "\t13700137000\n";
-  for (const bool yes : {true, false}) {
-    SCOPED_TRACE(yes ? "Yes" : "No");
+  const struct {
+    const char* what;
+    std::optional<PreviewChoice> choice;
+    std::vector<std::string> names;  // groups 2..7 afterwards
+    std::string id3;
+  } cases[] = {
+      {"取消 changes nothing", std::nullopt, {"旧2", "", "旧4", "旧5", "旧6", ""}, kId2},
+      {"填入 replaces the groups", PreviewChoice{{true, true, true}, false}, {"张三", "李四", "王五", "旧5", "旧6", ""}, ""},
+      {"an unticked row moves the later ones up", PreviewChoice{{true, false, true}, false},
+       {"张三", "王五", "旧4", "旧5", "旧6", ""}, kId3},
+      {"the clear tick empties the groups after the block", PreviewChoice{{true, true, true}, true},
+       {"张三", "李四", "王五", "", "", ""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     MemoryWindow w;
     fill_all(w, 2, 2);
     fill_all(w, 4, 6);
     w.set_edit_text("编辑框3_身份证", t(kId2));
-    w.answers.push_back(yes);
+    w.preview_choices.push_back(c.choice);
     EventTable events = main_window_events();
     EXPECT_TRUE(events.paste(w, "编辑框2_姓名", t(table)));
-    ASSERT_EQ(w.questions.size(), 1u);
-    const std::string question = u(w.questions[0].text);
-    EXPECT_NE(question.find("将把 3 人填入第二组到第四组"), std::string::npos) << question;
-    EXPECT_NE(question.find("第二组到第四组已有内容"), std::string::npos) << question;
-    EXPECT_EQ(question.find("第五组"), std::string::npos) << question;
-    if (yes) {
-      EXPECT_EQ(u(w.edit_text("编辑框2_姓名")), "张三");
-      EXPECT_EQ(u(w.edit_text("编辑框3_姓名")), "李四");
-      EXPECT_EQ(w.edit_text("编辑框3_身份证"), "");  // the line had none: the old one goes with its person
-      EXPECT_EQ(u(w.edit_text("编辑框4_身份证")), kId3);
-    } else {
-      EXPECT_EQ(u(w.edit_text("编辑框2_姓名")), "旧2");
-      EXPECT_EQ(u(w.edit_text("编辑框3_身份证")), kId2);
-      EXPECT_EQ(u(w.edit_text("编辑框4_姓名")), "旧4");
-    }
-    EXPECT_EQ(u(w.edit_text("编辑框5_姓名")), "旧5");
+    ASSERT_EQ(w.previews.size(), 1u);
+    const PeoplePreview& p = w.previews[0];
+    EXPECT_EQ(shown(p), (std::vector<std::string>{"第二组|张三|将替换：旧2", "第三组|李四|将替换：" + kId2,
+                                                   "第四组|王五|将替换：旧4"}));
+    EXPECT_EQ(shown(p, {true, false, true})[2], "第三组|王五|将替换：" + kId2);
+    EXPECT_EQ(u(clear_later_caption(p, {true, true, true})), "同时清空第五组到第二十五组");
+    for (int g = 2; g <= 7; ++g) EXPECT_EQ(u(w.edit_text(edit_box_name(g, "姓名"))), c.names[g - 2]) << g;
+    EXPECT_EQ(u(w.edit_text("编辑框3_身份证")), c.id3);
+    EXPECT_TRUE(w.questions.empty());
     EXPECT_TRUE(w.messages.empty());
   }
+}
+
+TEST(FillPeople, TheClearTickIsOfferedOnlyWhenALaterGroupHoldsSomething) {
+  MemoryWindow w;
+  w.set_edit_text("编辑框25_手机号", t("13800138000"));
+  const PeopleReading r = read_people(t("张三 13800138000\n李四 13900139000"));
+  const PeoplePreview p = make_people_preview(w, 1, r, DateTime{2026, 12, 17, 0, 0, 0});
+  EXPECT_EQ(clear_from_group(p, {}), 3);
+  EXPECT_EQ(u(clear_later_caption(p, {false, true})), "同时清空第二组到第二十五组");
+  w.set_edit_text("编辑框25_手机号", {});
+  EXPECT_EQ(clear_from_group(make_people_preview(w, 1, r, DateTime{2026, 12, 17, 0, 0, 0}), {}), 0);
 }
 
 TEST(FillPeople, ASingleCellOrAnotherBoxIsLeftToTheBox) {
@@ -174,17 +208,21 @@ TEST(FillPeople, ASingleCellOrAnotherBoxIsLeftToTheBox) {
   EXPECT_EQ(u(w.edit_text("编辑框1_姓名")), "旧1");
 }
 
-TEST(FillPeople, LostIdsAndEmptyLinesAreTold) {
+TEST(FillPeople, LostIdsChecksAndPassedLinesAreShown) {
   MemoryWindow w;
   EventTable events = main_window_events();
-  ASSERT_TRUE(events.paste(w, "编辑框1_姓名", t("张三\t1.10105E+17\t13800138000\n???\n李四 13900139000")));
+  ASSERT_TRUE(events.paste(w, "编辑框1_姓名", t("张三\t1.10105E+17\t13800138000\n???\n李四 110101198003072515 13900139000")));
+  ASSERT_EQ(w.previews.size(), 1u);
+  const PeoplePreview& p = w.previews[0];
+  ASSERT_EQ(p.people.size(), 2u);
+  EXPECT_NE(u(preview_rows(p, {})[0].note).find("身份证号已被表格程序改成数字"), std::string::npos);
+  EXPECT_NE(u(preview_rows(p, {})[1].note).find("校验位"), std::string::npos) << u(preview_rows(p, {})[1].note);
+  ASSERT_EQ(p.passed_lines.size(), 1u);
+  EXPECT_EQ(u(p.passed_lines[0]), "第2行「???」：没有姓名或号码");
   EXPECT_EQ(u(w.edit_text("编辑框1_手机号")), "13800138000");
   EXPECT_EQ(w.edit_text("编辑框1_身份证"), "");
   EXPECT_EQ(u(w.edit_text("编辑框2_姓名")), "李四");
-  ASSERT_EQ(w.messages.size(), 1u);
-  const std::string message = u(w.messages[0].text);
-  EXPECT_NE(message.find("1 行没有可填的内容"), std::string::npos) << message;
-  EXPECT_NE(message.find("请在表格程序中把身份证列设为文本后重新复制"), std::string::npos) << message;
+  EXPECT_TRUE(w.messages.empty());
 }
 
 class DropFile : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/people.h"
+#include "app/people_reading.h"
 #include "fuzz_input.h"
 #include "text/gb18030.h"
 
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PeopleReading r = read_people(t);
   const std::size_t lines = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n') +
                                                      std::count(t.begin(), t.end(), '\r')) + 1;
-  FUZZ_CHECK(r.people.size() + static_cast<std::size_t>(r.nothing_to_fill) <= lines);
-  FUZZ_CHECK(static_cast<std::size_t>(r.ids_lost) <= t.size());
+  FUZZ_CHECK(r.passed.size() <= lines);
+  for (const PassedLine& l : r.passed) FUZZ_CHECK(l.line >= 1 && static_cast<std::size_t>(l.line) <= lines);
   for (const Person& p : r.people) {
     FUZZ_CHECK(!p.name.empty() || !p.id.empty() || !p.phone.empty());
     for (const Text* field : {&p.name, &p.id, &p.phone}) {

@@ -52,6 +52,15 @@ public:
     answers.pop_front();
     return answer;
   }
+  // The dialog answers with the next scripted choice; with none left, 填入
+  // with every row ticked as shown.
+  std::optional<PreviewChoice> preview_people(const PeoplePreview& preview) override {
+    previews.push_back(preview);
+    if (preview_choices.empty()) return PreviewChoice{std::vector<bool>(preview.people.size(), true), false};
+    std::optional<PreviewChoice> choice = preview_choices.front();
+    preview_choices.pop_front();
+    return choice;
+  }
   void set_status_text(const Text& text) override { status = text; }
   int timer_period(std::string_view name) const override {
     const auto it = periods.find(name);
@@ -133,6 +142,8 @@ public:
   std::vector<Message> messages;  // every message box shown, in order
   std::vector<Message> questions;  // every Yes/No question asked, in order
   std::deque<bool> answers;        // the answers to give, in order; Yes once they run out
+  std::vector<PeoplePreview> previews;              // every 填入名单 dialog shown, in order
+  std::deque<std::optional<PreviewChoice>> preview_choices;  // nothing: 取消
   bool topmost = false;
   bool clipboard_fails = false;  // as when another program holds the clipboard
 

@@ -559,6 +559,15 @@ bool MainWindow::ask_yes_no(const Text& text, const Text& caption) {
   return box.exec() == QMessageBox::Yes;
 }
 
+// Until the dialog of its own: a summary question, every row ticked.
+std::optional<PreviewChoice> MainWindow::preview_people(const PeoplePreview& preview) {
+  const std::vector<bool> all(preview.people.size(), true);
+  const int groups = static_cast<int>(preview.people.size());
+  const Text question = utf8_to_text("将填入 " + std::to_string(groups) + " 人。是否填入？");
+  if (!ask_yes_no(question, utf8_to_text("填入名单"))) return std::nullopt;
+  return PreviewChoice{all, false};
+}
+
 void MainWindow::set_status_text(const Text& text) {
   if (status_text_ != nullptr) status_text_->setText(from_text(text));
 }

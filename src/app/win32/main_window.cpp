@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "app/win32/clipboard.h"
@@ -15,6 +16,7 @@
 #include "app/win32/dpi_fonts.h"
 #include "app/win32/global_keys.h"
 #include "app/unsaved_changes.h"
+#include "text/codepage.h"
 #include "text/codepage_win32.h"
 
 namespace {
@@ -749,6 +751,15 @@ bool Win32MainWindow::ask_yes_no(const Text& text, const Text& caption) {
   return MessageBoxW(owner, wide_text.c_str(), wide_caption.c_str(),
                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1 | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL)) ==
          IDYES;
+}
+
+// Until the dialog of its own: a summary question, every row ticked.
+std::optional<PreviewChoice> Win32MainWindow::preview_people(const PeoplePreview& preview) {
+  const std::vector<bool> all(preview.people.size(), true);
+  const int groups = static_cast<int>(preview.people.size());
+  const Text question = utf8_to_text("将填入 " + std::to_string(groups) + " 人。是否填入？");
+  if (!ask_yes_no(question, utf8_to_text("填入名单"))) return std::nullopt;
+  return PreviewChoice{all, false};
 }
 
 void Win32MainWindow::set_status_text(const Text& text) {

@@ -56,6 +56,7 @@ public:
   void set_focus(std::string_view name) override;
   void show_message_box(const Text& text, const Text& caption) override;
   bool ask_yes_no(const Text& text, const Text& caption) override;
+  std::optional<PreviewChoice> preview_people(const PeoplePreview& preview) override;
   void set_status_text(const Text& text) override;
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;

@@ -1,0 +1,70 @@
+#include "window/people_preview.h"
+
+#include <string>
+
+#include "text/codepage.h"
+#include "window/record_groups.h"
+
+namespace {
+
+bool is_ticked(const std::vector<bool>& ticked, std::size_t row) { return row >= ticked.size() || ticked[row]; }
+
+Text join_notes(const std::vector<Text>& notes) {
+  Text out;
+  const Text separator = utf8_to_text("；");
+  for (const Text& n : notes) {
+    if (n.empty()) continue;
+    if (!out.empty()) out += separator;
+    out += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<int> preview_groups(const PeoplePreview& preview, const std::vector<bool>& ticked) {
+  std::vector<int> groups(preview.people.size(), 0);
+  int next = preview.first_group;
+  for (std::size_t i = 0; i < preview.people.size(); ++i) {
+    if (!is_ticked(ticked, i)) continue;
+    if (next <= kGroupCount) groups[i] = next;
+    ++next;
+  }
+  return groups;
+}
+
+std::vector<PreviewRow> preview_rows(const PeoplePreview& preview, const std::vector<bool>& ticked) {
+  const std::vector<int> groups = preview_groups(preview, ticked);
+  std::vector<PreviewRow> rows(preview.people.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<Text> notes = preview.people[i].notes;
+    if (groups[i] > 0) {
+      rows[i].group = utf8_to_text(group_title(groups[i]));
+      const std::size_t index = static_cast<std::size_t>(groups[i] - 1);
+      if (index < preview.groups_now.size() && !preview.groups_now[index].empty())
+        notes.push_back(utf8_to_text("将替换：") + preview.groups_now[index]);
+    } else if (is_ticked(ticked, i)) {
+      rows[i].beyond_last = true;
+      notes.push_back(utf8_to_text("超出第二十五组"));
+    }
+    rows[i].note = join_notes(notes);
+  }
+  return rows;
+}
+
+int clear_from_group(const PeoplePreview& preview, const std::vector<bool>& ticked) {
+  int count = 0;
+  for (std::size_t i = 0; i < preview.people.size(); ++i) count += is_ticked(ticked, i) ? 1 : 0;
+  const int from = preview.first_group + count;
+  for (int g = from; g <= kGroupCount; ++g) {
+    const std::size_t index = static_cast<std::size_t>(g - 1);
+    if (index < preview.groups_now.size() && !preview.groups_now[index].empty()) return from;
+  }
+  return 0;
+}
+
+Text clear_later_caption(const PeoplePreview& preview, const std::vector<bool>& ticked) {
+  const int from = clear_from_group(preview, ticked);
+  if (from == 0) return {};
+  return utf8_to_text("同时清空" + (from == kGroupCount ? group_title(from) : group_title(from) + "到第二十五组"));
+}
