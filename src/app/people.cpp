@@ -17,8 +17,15 @@ namespace {
 
 Text caption() { return utf8_to_text("填入名单"); }
 
-// A passed-over line as the dialog lists it: at most 30 characters.
-std::string shortened(const std::string& utf8) {
+// A passed-over line as the dialog lists it: cells parted by two blanks,
+// at most 30 characters.
+std::string shortened(const std::string& line) {
+  std::string utf8;
+  for (char c : line) {
+    if (c != '\t') utf8 += c;
+    else if (!utf8.empty() && !utf8.ends_with("  ")) utf8 += "  ";
+  }
+  while (utf8.ends_with(" ")) utf8.pop_back();
   std::size_t chars = 0, i = 0;
   for (; i < utf8.size(); ++i) {
     if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
@@ -74,7 +81,7 @@ PeoplePreview make_people_preview(const Window& window, int first_group, const P
   for (const PassedLine& line : reading.passed) {
     std::string shown = "第" + std::to_string(line.line) + "行";
     const std::string text = text_to_utf8(line.text);
-    if (!text.empty()) shown += "「" + shortened(text) + "」";
+    if (const std::string cells = shortened(text); !cells.empty()) shown += "「" + cells + "」";
     preview.passed_lines.push_back(utf8_to_text(shown + "：") + pass_reason_text(line.reason));
   }
   return preview;

@@ -21,95 +21,7 @@ using test_support::MemoryWindow;
 Text t(std::string_view utf8) { return utf8_to_text(utf8); }
 std::string u(const Text& text) { return text_to_utf8(text); }
 
-struct Expected {
-  std::string name, id, phone;
-};
-
-struct ReadCase {
-  const char* what;
-  std::string text;  // UTF-8
-  std::vector<Expected> people;
-  int nothing_to_fill = 0;
-  int ids_lost = 0;
-};
-
-std::vector<Expected> as_utf8(const std::vector<Person>& people) {
-  std::vector<Expected> out;
-  for (const Person& p : people) out.push_back({u(p.name), u(p.id), u(p.phone)});
-  return out;
-}
-
-bool operator==(const Expected& a, const Expected& b) { return a.name == b.name && a.id == b.id && a.phone == b.phone; }
-void PrintTo(const Expected& e, std::ostream* os) { *os << "{" << e.name << " | " << e.id << " | " << e.phone << "}"; }
-
 const std::string kId1 = "110101198003072514", kId2 = "440304199001011233", kId3 = "320102198506153418";
-
-TEST(ReadPeople, LinesFromSpreadsheetsAndMessages) {
-  const ReadCase cases[] = {
-      {"spreadsheet rows with a header, CR LF",
-       "姓名\t身份证号\t手机号\r\n张三\t" + kId1 + "\t13800138000\r\n李四\t" + kId2 + "\t13900139000\r\n",
-       {{"张三", kId1, "13800138000"}, {"李四", kId2, "13900139000"}}},
-      {"another column order, a 序号 column, LF, no end on the last line",
-       "序号\t手机号码\t姓名\t证件号码\n1\t13800138000\t张三\t" + kId1 + "\n2\t13900139000\t李四\t" + kId2,
-       {{"张三", kId1, "13800138000"}, {"李四", kId2, "13900139000"}}},
-      {"chat lines: blanks, commas, full-width commas, numbering",
-       "1. 张三 " + kId1 + " 13800138000\n2、李四," + kId2 + ",13900139000\n③王五，" + kId3 + "，13700137000\n",
-       {{"张三", kId1, "13800138000"}, {"李四", kId2, "13900139000"}, {"王五", kId3, "13700137000"}}},
-      {"labels with colons, a lone CR between lines",
-       "姓名：张三 身份证：" + kId1 + " 电话：13800138000\r姓名:李四,手机号:13900139000",
-       {{"张三", kId1, "13800138000"}, {"李四", "", "13900139000"}}},
-      {"a name with ·, 𠮷, a full-width blank, a lowercase x kept",
-       "阿依古丽·买买提　" + kId1 + "\t\n𠮷田 11010519491231002x 13800138000",
-       {{"阿依古丽·买买提", kId1, ""}, {"𠮷田", "11010519491231002x", "13800138000"}}},
-      {"numbers run together with the name, no separator",
-       "张三" + kId1 + "　13800138000李四", {{"张三", kId1, "13800138000"}}},
-      {"only a phone; a 15-digit old number; full-width digits kept",
-       "13800138000\n张三 110105491231002\n李四 １３８００１３８０００",
-       {{"", "", "13800138000"}, {"张三", "110105491231002", ""}, {"李四", "", "１３８００１３８０００"}}},
-      {"a run with a digit beside it is no number", "张三 1380013800012", {{"张三", "", ""}}},
-      {"blank lines and header lines are passed over, lines with nothing counted",
-       "\r\n姓名 电话\r\n   \r\n张三 13800138000\r\n123\r\n---\r\n", {{"张三", "", "13800138000"}}, 2},
-      {"a spreadsheet's scientific form and zeroed last digits: the ID is lost",
-       "张三\t1.10105E+17\t13800138000\n李四\t110105194912310000\t13900139000\n1.10101E+17\n",
-       {{"张三", "", "13800138000"}, {"李四", "", "13900139000"}}, 0, 3},
-      {"18 digits ending in 000 whose check digit is right are a real number",
-       "王五 110101194912311000", {{"王五", "110101194912311000", ""}}},
-      {"CSV with quotes", "\"张三\",\"" + kId1 + "\",\"13800138000\"\r\n", {{"张三", kId1, "13800138000"}}},
-      {"numbering in brackets; \"1.\" before a number in scientific form is not numbering",
-       "(1) 张三 13800138000\n1.10105E+17 李四", {{"张三", "", "13800138000"}, {"李四", "", ""}}, 0, 1},
-  };
-  for (const ReadCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const PeopleReading r = read_people(t(c.text));
-    EXPECT_EQ(as_utf8(r.people), c.people);
-    int nothing = 0, lost = 0;
-    for (const PassedLine& l : r.passed) nothing += l.reason == PassReason::nothing ? 1 : 0;
-    for (const PassedLine& l : r.passed) lost += l.reason == PassReason::id_lost ? 1 : 0;
-    for (const Person& p : r.people) lost += p.id_lost ? 1 : 0;
-    EXPECT_EQ(nothing, c.nothing_to_fill);
-    EXPECT_EQ(lost, c.ids_lost);
-  }
-}
-
-TEST(ReadPeople, WhatAPasteIntoARecordBoxTakesForPeople) {
-  const struct {
-    std::string text;
-    bool people;
-  } cases[] = {
-      {"张三\r\n", false},  // a single spreadsheet cell
-      {"张三", false},
-      {kId1, false},
-      {kId1 + "\r\n", false},
-      {"电话：13800138000", false},  // one field only: the box's own paste
-      {"   \r\n\r\n", false},
-      {"张三 13800138000", true},
-      {kId1 + " 13800138000", true},
-      {"张三\t李四", true},  // a row of cells
-      {"张三\n李四", true},
-      {"张三\r\n\r\n李四\r\n", true},
-  };
-  for (const auto& c : cases) EXPECT_EQ(looks_like_people(t(c.text)), c.people) << c.text;
-}
 
 // Groups 1..25 filled with a marker name, to see what a fill replaced.
 void fill_all(MemoryWindow& w, int first, int last) {
@@ -118,7 +30,7 @@ void fill_all(MemoryWindow& w, int first, int last) {
 
 std::string lines(int count) {
   std::string out;
-  for (int i = 0; i < count; ++i) out += "人" + std::to_string(i + 1) + " 138001380" + (i < 10 ? "0" : "") + std::to_string(i) + "\n";
+  for (int i = 0; i < count; ++i) out += "张" + chinese_numeral(i + 1) + " 138001380" + (i < 10 ? "0" : "") + std::to_string(i) + "\n";
   return out;
 }
 
@@ -138,13 +50,13 @@ TEST(FillPeople, FromThirdGroupThirtyLinesFillTwentyThreeAndShowSevenGreyed) {
   ASSERT_EQ(w.previews.size(), 1u);  // shown even though no group held text
   const std::vector<std::string> rows = shown(w.previews[0]);
   ASSERT_EQ(rows.size(), 30u);
-  EXPECT_EQ(rows[0], "第三组|人1|");
-  EXPECT_EQ(rows[22], "第二十五组|人23|");
-  EXPECT_EQ(rows[23], "|人24|超出第二十五组|greyed");
+  EXPECT_EQ(rows[0], "第三组|张一|");
+  EXPECT_EQ(rows[22], "第二十五组|张二十三|");
+  EXPECT_EQ(rows[23], "|张二十四|超出第二十五组|greyed");
   EXPECT_EQ(w.edit_text("编辑框2_姓名"), "");
-  EXPECT_EQ(u(w.edit_text("编辑框3_姓名")), "人1");
+  EXPECT_EQ(u(w.edit_text("编辑框3_姓名")), "张一");
   EXPECT_EQ(u(w.edit_text("编辑框3_手机号")), "13800138000");
-  EXPECT_EQ(u(w.edit_text("编辑框25_姓名")), "人23");
+  EXPECT_EQ(u(w.edit_text("编辑框25_姓名")), "张二十三");
   EXPECT_TRUE(w.messages.empty());  // the dialog was the message
   EXPECT_TRUE(w.questions.empty());
 }

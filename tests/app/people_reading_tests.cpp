@@ -1,0 +1,185 @@
+// Reading people as people write them: spreadsheets' rows, CSV files and chat
+// messages. Each case is the text and what a careful person reads from it,
+// written as the fixtures' .expected files are:
+//   person<TAB>name<TAB>id<TAB>phone[<TAB>id_lost]
+//   passed<TAB>line<TAB>reason
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/people_reading.h"
+#include "text/codepage.h"
+
+namespace {
+
+Text t(std::string_view utf8) { return utf8_to_text(utf8); }
+std::string u(const Text& text) { return text_to_utf8(text); }
+
+std::vector<std::string> dump(const PeopleReading& r) {
+  std::vector<std::string> out;
+  for (const Person& p : r.people)
+    out.push_back("person\t" + u(p.name) + "\t" + u(p.id) + "\t" + u(p.phone) + (p.id_lost ? "\tid_lost" : ""));
+  for (const PassedLine& l : r.passed) out.push_back("passed\t" + std::to_string(l.line) + "\t" + u(pass_reason_text(l.reason)));
+  return out;
+}
+
+std::vector<std::string> expected_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') out.push_back(line);
+  }
+  return out;
+}
+
+const std::string kId1 = "110101198003072514", kId2 = "440304199001011233", kId3 = "320102198506153418";
+const std::string kId4 = "510104197811205521", kIdX = "11010519491231002X";
+
+struct Case {
+  const char* what;
+  std::string text;      // UTF-8
+  std::string expected;  // lines as above
+};
+
+TEST(ReadPeople, WhatPeoplePaste) {
+  const Case cases[] = {
+      {"a sheet with a title, a header of columns we do not fill, an empty row and a total",
+       "2025年纪念币预约名单\t\t\t\t\t\t\n序号\t姓名\t性别\t身份证号码\t手机号码\t关系\t备注\n"
+       "1\t张三\t男\t" + kId1 + "\t138-0013-8001\t本人\t\n2\t李秀英\t女\t" + kId2 + "\t139 1234 5678\t母亲\t已预约\n"
+       "3\t王五\t男\t1.10105E+17\t+86 138 0013 8000\t父亲\t住址不详\n\t\t\t\t\t\t\n合计 3人\t\t\t\t\t\t\n",
+       "person\t张三\t" + kId1 + "\t13800138001\nperson\t李秀英\t" + kId2 + "\t13912345678\n"
+       "person\t王五\t\t13800138000\tid_lost\n"
+       "passed\t1\t标题\npassed\t2\t表头\npassed\t6\t空行\npassed\t7\t合计"},
+      {"another header's words and order, a column of addresses and one of yes/no",
+       "客户姓名\t住址\t证件号码\t是否已预约\t联系电话\n张三\t北京市东城区\t" + kId1 + "\t是\t13800138000\n",
+       "person\t张三\t" + kId1 + "\t13800138000\npassed\t1\t表头"},
+      {"no header: columns by what they hold; a column of 男/女 is not a name column",
+       "1\t男\t张三\t" + kId1 + "\t13800138000\n2\t女\t李四\t" + kId2 + "\t13900139000\n",
+       "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t" + kId2 + "\t13900139000"},
+      {"CSV with quotes, a doubled quote, a cell with a line break, a spreadsheet's text mark",
+       "\xEF\xBB\xBF\"姓名\",\"身份证\",\"手机\"\r\n\"张三\n(妈妈)\",\"'" + kId1 + "\",\"13800138000\"\r\n"
+       "李四,'" + kId2 + ",\"139-0013-9000\"\r\n",
+       "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t" + kId2 + "\t13900139000\npassed\t1\t表头"},
+      {"a family's message: greeting, numbering of every kind, a phone on the next line, a sign-off",
+       "妈，名单我整理好了，明天9点开抢：\n1. 张三 " + kId1 + " 138-0013-8000\n2、李秀英（妈妈），" + kId2 +
+           "，+86 139 1234 5678\n一、王五 " + kId3 + " 13700137000\n第4位：赵六 " + kId4 + "\n手机 186 1111 2222\n"
+           "记得提前登录[抱拳]\n李四 14:32\n收到\n",
+       "person\t张三\t" + kId1 + "\t13800138000\nperson\t李秀英\t" + kId2 + "\t13912345678\nperson\t王五\t" + kId3 +
+           "\t13700137000\nperson\t赵六\t" + kId4 + "\t18611112222\n"
+           "passed\t1\t没有姓名或号码\npassed\t7\t没有姓名或号码\npassed\t8\t没有姓名或号码\npassed\t9\t没有姓名或号码"},
+      {"labelled people over three lines each, a blank line between them",
+       "姓名：张三\n身份证：110105 19491231 002x\n电话：138 0013 8000\n\n姓名：阿依古丽 买买提\n身份证号码：" + kId2 +
+           "\n手机号码：13912345678\n",
+       "person\t张三\t" + kIdX + "\t13800138000\nperson\t阿依古丽 买买提\t" + kId2 + "\t13912345678\npassed\t4\t空行"},
+      {"a name on its own line, its numbers on the next",
+       "张三\n" + kId1 + " 13800138000\n李四\n" + kId2 + "\n13900139000\n",
+       "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t" + kId2 + "\t13900139000"},
+      {"two people on one line, parted by ；or by nothing but their fields",
+       "张三 " + kId1 + " 13800138000；李四 " + kId2 + " 13912345678\n王五 " + kId3 + " 13700137000 赵六 " + kId4 +
+           " 18611112222\n",
+       "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t" + kId2 + "\t13912345678\nperson\t王五\t" + kId3 +
+           "\t13700137000\nperson\t赵六\t" + kId4 + "\t18611112222"},
+      {"noise around the name: @mention, relation before a colon, emoji, brackets, invisible characters",
+       "@李四 张三 " + kId1 + " 13800138000\n妈妈：李秀英 " + kId2 + " 13900139000\n王五😊 " + kId3 +
+           " 13700137000\n✅赵六(爸爸) " + kId4 + " 18611112222\n孙\u200b七\u00a0" + kIdX + " 13800138001\n",
+       "person\t张三\t" + kId1 + "\t13800138000\nperson\t李秀英\t" + kId2 + "\t13900139000\nperson\t王五\t" + kId3 +
+           "\t13700137000\nperson\t赵六\t" + kId4 + "\t18611112222\nperson\t孙七\t" + kIdX + "\t13800138001"},
+      {"numbers as people write them: country codes, brackets, full-width digits, dots",
+       "张三 (+86)138-0013-8000 " + kId1 + "\n李四 008613900139000\n王五 １３７００１３７０００\n赵六 186.1111.2222\n",
+       "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t\t13900139000\nperson\t王五\t\t13700137000\n"
+       "person\t赵六\t\t18611112222"},
+      {"a bank card before the ID: the number with the right check digit is the ID",
+       "张三 622202123456789012 " + kId1 + " 13800138000\n",
+       "person\t张三\t" + kId1 + "\t13800138000"},
+      {"a name of two parts stays whole beside its numbers", "John Smith " + kId1 + " 13800138000\n",
+       "person\tJohn Smith\t" + kId1 + "\t13800138000"},
+      {"no number anywhere: a list of names, one person a line",
+       "张三\n李四\n阿依古丽·买买提\n", "person\t张三\t\t\nperson\t李四\t\t\nperson\t阿依古丽·买买提\t\t"},
+      {"a wrong number is kept as read in the form forms take, for the checks to mark",
+       "姓名\t身份证\t手机\n张三\t11010119800307251\t2380013800\n李四\t110101198003072515\t1380013800o\n",
+       "person\t张三\t11010119800307251\t2380013800\nperson\t李四\t110101198003072515\t\npassed\t1\t表头"},
+      {"IDs a spreadsheet turned into numbers", "张三\t1.10105E+17\t13800138000\n李四\t110105194912310000\t13900139000\n1.10101E+17\n",
+       "person\t张三\t\t13800138000\tid_lost\nperson\t李四\t\t13900139000\tid_lost\npassed\t3\t身份证号已被表格程序改成数字"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(dump(read_people(t(c.text))), expected_lines(c.expected));
+  }
+}
+
+TEST(ReadPeople, RewrittenNumbersAndJoinedLinesAreTold) {
+  const PeopleReading r = read_people(t("4.赵六 " + kId4 + "\n手机 186 1111 2222\n张三 11010519491231002x 13800138000\n"));
+  ASSERT_EQ(r.people.size(), 2u);
+  EXPECT_TRUE(r.people[0].joined());
+  EXPECT_EQ(r.people[0].first_line, 1);
+  EXPECT_EQ(r.people[0].last_line, 2);
+  ASSERT_EQ(r.people[0].rewritten.size(), 1u);
+  EXPECT_EQ(u(r.people[0].rewritten[0].written), "186 1111 2222");
+  EXPECT_EQ(u(r.people[0].rewritten[0].filled), "18611112222");
+  EXPECT_FALSE(r.people[1].joined());
+  ASSERT_EQ(r.people[1].rewritten.size(), 1u);
+  EXPECT_EQ(u(r.people[1].rewritten[0].written), "11010519491231002x");
+}
+
+TEST(ReadPeople, WhatAPasteIntoARecordBoxTakesForPeople) {
+  const struct {
+    std::string text;
+    bool people;
+  } cases[] = {
+      {"张三\r\n", false},  // a single spreadsheet cell
+      {"张三", false},
+      {kId1, false},
+      {kId1 + "\r\n", false},
+      {"电话：13800138000", false},  // one field only: the box's own paste
+      {"138-0013-8000", false},
+      {"   \r\n\r\n", false},
+      {"张三 13800138000", true},
+      {kId1 + " 13800138000", true},
+      {"张三\t李四", true},  // a row of cells
+      {"张三\n李四", true},
+      {"张三\r\n\r\n李四\r\n", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looks_like_people(t(c.text)), c.people) << c.text;
+}
+
+// The fixtures: real spreadsheet programs' clipboard text kept byte-exact,
+// and messages written as families send them, each beside what a careful
+// person reads from it.
+TEST(ReadPeople, Fixtures) {
+  const std::filesystem::path dir = std::filesystem::path(LANQILU_PEOPLE_FIXTURES);
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no fixtures at " << dir;
+  int people = 0, exact = 0, fixtures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::filesystem::path expected_file = entry.path();
+    if (expected_file.extension() != ".expected") continue;
+    std::filesystem::path text_file;
+    for (const char* ext : {".txt", ".csv", ".tsv"}) {
+      std::filesystem::path candidate = expected_file;
+      candidate.replace_extension(ext);
+      if (std::filesystem::exists(candidate)) text_file = candidate;
+    }
+    ASSERT_FALSE(text_file.empty()) << expected_file;
+    SCOPED_TRACE(text_file.filename().string());
+    std::ifstream text_in(text_file, std::ios::binary), expected_in(expected_file, std::ios::binary);
+    std::stringstream text, expected;
+    text << text_in.rdbuf();
+    expected << expected_in.rdbuf();
+    const std::vector<std::string> got = dump(read_people(t(text.str())));
+    const std::vector<std::string> want = expected_lines(expected.str());
+    ++fixtures;
+    for (const std::string& line : want) {
+      if (!line.starts_with("person\t")) continue;
+      ++people;
+      if (std::find(got.begin(), got.end(), line) != got.end()) ++exact;
+    }
+    EXPECT_EQ(got, want);
+  }
+  std::cout << "fixtures: " << fixtures << ", people read exactly: " << exact << " of " << people << "\n";
+}
+
+}  // namespace
