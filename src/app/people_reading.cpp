@@ -497,15 +497,25 @@ bool name_like(View w) {
   const std::size_t letters = static_cast<std::size_t>(std::count_if(w.begin(), w.end(), is_letter));
   const bool dotted = std::any_of(w.begin(), w.end(), [](char32_t c) { return c == 0x00B7 || c == 0x2027 || c == 0x30FB || c == 0x2022; });
   if (dotted) return letters >= 2 && w.size() <= 30;
+  // "还有我爸", "帮我妈": the writer speaking, not a name.
+  if (w.find(U'我') != View::npos || w.ends_with(U"爸") || w.ends_with(U"妈")) return false;
   if (!all_cjk(w)) return std::all_of(w.begin(), w.end(), [](char32_t c) { return is_letter(c) || is_name_joiner(c) || c == U' '; }) && letters >= 2 && letters <= 12;
   return letters >= 2 && letters <= 5;
+}
+
+// "儿子刘小明", "我妈李秀英": a relation word of two characters or more
+// glued before a Chinese name.
+Str without_relation_prefix(Str w) {
+  if (!all_cjk(w) || w.size() < 4) return w;
+  for (std::size_t n = std::min<std::size_t>(3, w.size() - 2); n >= 2; --n)
+    if (is_relation_word(View(w).substr(0, n))) return Str(View(w).substr(n));
+  return w;
 }
 
 // A name from a piece of a chat line, or empty.
 Str name_of_piece(View piece) {
   Str w = trim_punctuation(trim(without_noise(piece)));
-  w = trim_punctuation(without_label_prefix(without_numbering(w)));
-  // "妈妈李秀英": a relation word glued before a name.
+  w = without_relation_prefix(trim_punctuation(without_label_prefix(without_numbering(w))));
   return name_like(w) ? w : Str();
 }
 
@@ -527,7 +537,7 @@ Str name_of_cell(View cell) {
     i = j - 1;
   }
   w = trim_punctuation(trim(without_noise(w)));
-  w = trim_punctuation(without_label_prefix(without_numbering(w)));
+  w = without_relation_prefix(trim_punctuation(without_label_prefix(without_numbering(w))));
   if (!has_letter(w) || is_gender_word(w) || is_relation_word(w) || starts_total(w)) return {};
   // A number, perhaps in a spreadsheet's scientific form, is no name.
   const auto digits = std::count_if(w.begin(), w.end(), is_digit);
@@ -659,10 +669,15 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
     for (Token& t : names_run) out.tokens.push_back(std::move(t));
     names_run.clear();
   };
+  // A name before a colon with another name after it is who the person is
+  // to the writer ("我的：刘洋", "老公：刘强"): the name after the colon wins.
+  std::size_t before_colon = static_cast<std::size_t>(-1);
   while (i < rest.size()) {
     if (is_piece_separator(rest[i])) {
       const char32_t c = rest[i];
       if (c != U' ') flush();
+      if ((c == U':' || c == U'：') && !out.tokens.empty() && out.tokens.back().kind == Token::name)
+        before_colon = out.tokens.size() - 1;
       if (c == U'；' || c == U';' || c == U'。') out.tokens.push_back({Token::boundary, {}, {}, NumberKind::other, Field::none});
       ++i;
       continue;
@@ -693,6 +708,10 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
       continue;
     }
     if (View(name) != View(piece) && name.size() + 2 <= piece.size()) flush();  // "姓名张三": a label was glued on
+    if (before_colon != static_cast<std::size_t>(-1) && before_colon + 1 == out.tokens.size() && names_run.empty()) {
+      out.tokens.erase(out.tokens.begin() + static_cast<std::ptrdiff_t>(before_colon));
+    }
+    before_colon = static_cast<std::size_t>(-1);
     names_run.push_back({Token::name, name, {}, NumberKind::other, Field::none});
   }
   flush();
@@ -861,12 +880,19 @@ PeopleReading read_chat(const std::vector<Line>& lines) {
       open = none;
       continue;
     }
-    if (!any_number) {  // a list of names, one person a line
-      const std::vector<Draft> found = people_of_line(lt, l.number);
-      if (lt.header) pass(PassReason::header);
-      else if (lt.total) pass(PassReason::total);
-      else if (found.empty() || found.front().name.empty() || lt.time) pass(PassReason::nothing);
-      else people.push_back(found.front());
+    if (!any_number) {  // a list of names: each name a person ("张三、李四" too)
+      std::size_t names = 0;
+      if (!lt.header && !lt.total && !lt.time) {
+        for (const Token& t : lt.tokens) {
+          if (t.kind != Token::name) continue;
+          Draft d;
+          d.name = t.text;
+          d.first_line = d.last_line = l.number;
+          people.push_back(std::move(d));
+          ++names;
+        }
+      }
+      if (names == 0) pass(lt.header ? PassReason::header : lt.total ? PassReason::total : PassReason::nothing);
       continue;
     }
     std::vector<Draft> found = people_of_line(lt, l.number);
@@ -1081,33 +1107,40 @@ struct Header {
   std::vector<bool> other;  // columns named as no field of ours
 };
 
+// A row of column headers: a field word at least, mostly words of headers,
+// no number. `numbers` tells whether the row holds an ID or a phone.
+std::optional<Header> header_of_row(const Row& row, std::size_t index, bool& numbers) {
+  int fields = 0, known = 0, filled = 0;
+  numbers = false;
+  Header h;
+  h.row = index;
+  h.other.assign(row.cells.size(), false);
+  for (std::size_t c = 0; c < row.cells.size(); ++c) {
+    const Str cell = trim(clean_line(row.cells[c]));
+    if (cell.empty()) continue;
+    ++filled;
+    if (has_digit(cell))
+      for (const Number& n : find_numbers(cell)) numbers = numbers || n.kind != NumberKind::other;
+    const Field f = field_of_word(cell);
+    int* column = f == Field::name ? &h.columns.name : f == Field::id ? &h.columns.id : f == Field::phone ? &h.columns.phone : nullptr;
+    if (column != nullptr) {
+      ++fields;
+      ++known;
+      if (*column < 0) *column = static_cast<int>(c);
+      else h.other[c] = true;  // a second phone column: ignored
+    } else {
+      if (is_other_column_word(trim_punctuation(cell))) ++known;
+      h.other[c] = true;
+    }
+  }
+  if (!numbers && fields >= 1 && known * 2 >= filled && (fields >= 2 || filled <= 3)) return h;
+  return std::nullopt;
+}
+
 std::optional<Header> find_header(const std::vector<Row>& rows) {
   for (std::size_t r = 0; r < rows.size() && r < 20; ++r) {
-    int fields = 0, known = 0, filled = 0;
     bool numbers = false;
-    Header h;
-    h.row = r;
-    h.other.assign(rows[r].cells.size(), false);
-    for (std::size_t c = 0; c < rows[r].cells.size(); ++c) {
-      const Str cell = trim(clean_line(rows[r].cells[c]));
-      if (cell.empty()) continue;
-      ++filled;
-      for (const Number& n : find_numbers(cell)) numbers = numbers || n.kind != NumberKind::other;
-      const Field f = field_of_word(cell);
-      int* column = f == Field::name ? &h.columns.name : f == Field::id ? &h.columns.id : f == Field::phone ? &h.columns.phone : nullptr;
-      if (column != nullptr) {
-        ++fields;
-        ++known;
-        if (*column < 0) *column = static_cast<int>(c);
-        else h.other[c] = true;  // a second phone column: ignored
-      } else if (is_other_column_word(trim_punctuation(cell))) {
-        ++known;
-        h.other[c] = true;
-      } else {
-        h.other[c] = true;
-      }
-    }
-    if (!numbers && fields >= 1 && known * 2 >= filled && (fields >= 2 || filled <= 3)) return h;
+    if (std::optional<Header> h = header_of_row(rows[r], r, numbers)) return h;
     // A row with a number is data: no header comes after it.
     if (numbers) return std::nullopt;
   }
@@ -1154,7 +1187,8 @@ PeopleReading read_table(const std::vector<Row>& rows) {
       passed_rows.push_back({r, PassReason::total});
       continue;
     }
-    if (const std::optional<Header> again = find_header({row}); again && again->row == 0 && header) {
+    bool numbers = false;
+    if (header && header_of_row(row, r, numbers)) {
       passed_rows.push_back({r, PassReason::header});
       continue;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/people_reading.h"
+#include "records/profile.h"
 #include "text/codepage.h"
 
 namespace {
@@ -27,14 +28,17 @@ std::vector<std::string> dump(const PeopleReading& r) {
   return out;
 }
 
+// The people in order, then the lines passed over in order.
 std::vector<std::string> expected_lines(const std::string& text) {
-  std::vector<std::string> out;
+  std::vector<std::string> people, passed;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] != '#') out.push_back(line);
+    if (line.empty() || line[0] == '#') continue;
+    (line.starts_with("passed\t") ? passed : people).push_back(line);
   }
-  return out;
+  people.insert(people.end(), passed.begin(), passed.end());
+  return people;
 }
 
 const std::string kId1 = "110101198003072514", kId2 = "440304199001011233", kId3 = "320102198506153418";
@@ -169,7 +173,8 @@ TEST(ReadPeople, Fixtures) {
     std::stringstream text, expected;
     text << text_in.rdbuf();
     expected << expected_in.rdbuf();
-    const std::vector<std::string> got = dump(read_people(t(text.str())));
+    // Decoded as a dropped file is: UTF-8 from the clipboard, GBK from Calc's save.
+    const std::vector<std::string> got = dump(read_people(profile_file_text(text.str())));
     const std::vector<std::string> want = expected_lines(expected.str());
     ++fixtures;
     for (const std::string& line : want) {
