@@ -312,6 +312,14 @@ Str plain_digits(View written) {
   return out;
 }
 
+// A mistyped number kept for its field: an X only as an ID's last character.
+Str for_field(Str digits, bool id) {
+  const bool x_last = id && !digits.empty() && digits.back() == U'X';
+  std::erase(digits, U'X');
+  if (x_last) digits.push_back(U'X');
+  return digits;
+}
+
 // Where a country code written before a phone starts: "+86 ", "(+86)",
 // "（86）", "0086-". Returns begin unchanged when there is none.
 std::size_t country_code_start(View s, std::size_t digits_begin) {
@@ -545,7 +553,7 @@ Str name_of_cell(View cell) {
   // Blanks inside a cell's name stay (阿依古丽 买买提), doubled ones go.
   Str out;
   for (char32_t c : w) {
-    const char32_t b = is_blank(c) ? U' ' : c;
+    const char32_t b = is_blank(c) || c == U'\t' ? U' ' : c;
     if (b == U' ' && !out.empty() && out.back() == U' ') continue;
     out.push_back(b);
   }
@@ -814,8 +822,10 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number) {
         }
         Str& field = kind == NumberKind::id ? d.id : d.phone;
         if (!field.empty() || (kind == NumberKind::id && d.id_lost)) close();
-        (kind == NumberKind::id ? d.id : d.phone) = t.text;
-        note_rewrite(d, t.written, t.text);
+        const Str filled = for_field(t.text, kind == NumberKind::id);
+        if (filled.empty()) break;
+        (kind == NumberKind::id ? d.id : d.phone) = filled;
+        note_rewrite(d, t.written, filled);
         break;
       }
     }
@@ -1058,9 +1068,7 @@ CellNumber number_of_cell(View raw, Field field) {
       std::all_of(cell.begin(), cell.end(), [](char32_t c) {
         return is_digit(c) || is_x(c) || is_blank(c) || View(U"-.－—–‐．+＋()（）").find(c) != View::npos;
       })) {
-    Str filled = digits;
-    if (field == Field::phone && filled.find(U'X') != Str::npos) filled.erase(std::remove(filled.begin(), filled.end(), U'X'), filled.end());
-    return {NumberKind::other, filled, cell};
+    return {NumberKind::other, for_field(digits, field == Field::id), cell};
   }
   return {};
 }
