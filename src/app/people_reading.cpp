@@ -195,6 +195,9 @@ bool is_relation_word(View w) {
       U"姑父",   U"姨",     U"大姨",   U"小姨",   U"姨妈",   U"伯伯",   U"大伯",   U"婶婶",   U"侄子",
       U"侄女",   U"外甥",   U"外甥女", U"孙子",   U"孙女",   U"外孙",   U"外孙女", U"儿媳",   U"女婿",
       U"朋友",   U"同事",   U"同学",   U"邻居",   U"家人",   U"亲戚",   U"父",     U"母",     U"子",
+      U"媳妇",   U"媳妇儿", U"儿媳妇", U"老伴",   U"对象",   U"女朋友", U"男朋友", U"孩子他爸", U"孩子他妈",
+      U"孩他爸", U"孩他妈", U"我姨",   U"大姑",   U"小姑",   U"姑妈",   U"姨父",   U"姨夫",   U"老丈人",
+      U"丈母娘", U"闺女",   U"儿媳",   U"老头",   U"老太太", U"老爷子", U"公婆",   U"爸妈",   U"你",
       U"女",     U"夫",     U"妻",     U"户主",   U"领导",   U"老师",   U"师傅",   U"自己人", U"亲属"};
   return std::find(std::begin(words), std::end(words), w) != std::end(words);
 }
@@ -212,19 +215,26 @@ bool is_chat_word(View w) {
                         U"合计",   U"总计",   U"共计",   U"小计",   U"总数",   U"人数",   U"备注",   U"姓名",
                         U"身份证", U"手机",   U"电话",   U"号码",   U"信息",   U"资料",   U"注意",   U"提醒",
                         U"明天",   U"今天",   U"后天",   U"上午",   U"下午",   U"晚上",   U"中午",   U"记得",
-                        U"预约",   U"纪念币", U"抢",     U"开抢",   U"登录",   U"提前",   U"OK了",   U"好了"});
+                        U"预约",   U"纪念币", U"抢",     U"开抢",   U"登录",   U"提前",   U"OK了",   U"好了",
+                        U"应该是", U"应该",   U"对了",   U"更正",   U"更正一下", U"改一下", U"补充",   U"另外",
+                        U"还有",   U"以及",   U"然后",   U"报名",   U"联系",   U"接龙",   U"例",     U"例如",   U"格式"});
 }
+
+// Chinese numerals as list numbering uses them.
+bool is_chinese_numeral(char32_t c) { return View(U"一二三四五六七八九十百零〇两壹贰叁肆伍陆柒捌玖拾").find(c) != View::npos; }
 
 bool starts_total(View w) {
   for (View t : {View(U"合计"), View(U"总计"), View(U"共计"), View(U"小计"), View(U"总数"), View(U"总人数"),
                  View(U"人数合计"), View(U"汇总")})
     if (w.substr(0, t.size()) == t) return true;
+  // "共6人", "一共8个".
+  for (View t : {View(U"共"), View(U"一共")})
+    if (w.size() > t.size() && w.substr(0, t.size()) == t && (is_digit(w[t.size()]) || is_chinese_numeral(w[t.size()])))
+      return true;
   const Str lower = lower_ascii(w);
   return lower.starts_with(U"total") || lower.starts_with(U"sum");
 }
 
-// Chinese numerals as list numbering uses them.
-bool is_chinese_numeral(char32_t c) { return View(U"一二三四五六七八九十百零〇两壹贰叁肆伍陆柒捌玖拾").find(c) != View::npos; }
 
 // --- Numbers ---
 
@@ -505,8 +515,13 @@ bool name_like(View w) {
   const std::size_t letters = static_cast<std::size_t>(std::count_if(w.begin(), w.end(), is_letter));
   const bool dotted = std::any_of(w.begin(), w.end(), [](char32_t c) { return c == 0x00B7 || c == 0x2027 || c == 0x30FB || c == 0x2022; });
   if (dotted) return letters >= 2 && w.size() <= 30;
-  // "还有我爸", "帮我妈": the writer speaking, not a name.
-  if (w.find(U'我') != View::npos || w.ends_with(U"爸") || w.ends_with(U"妈")) return false;
+  // "还有我爸", "帮我妈", "先报个名", "赵德明孙女": the writer speaking, or
+  // whose relative someone is; words like these are in no name.
+  if (w.find_first_of(U"我你的了吗吧呢啊呀哦嘛么个这那哪什怎是给帮把被让请都就要报填抢约") != View::npos ||
+      w.ends_with(U"爸") || w.ends_with(U"妈"))
+    return false;
+  for (std::size_t n = 2; n <= 3 && n < w.size(); ++n)
+    if (is_relation_word(w.substr(w.size() - n))) return false;
   if (!all_cjk(w)) return std::all_of(w.begin(), w.end(), [](char32_t c) { return is_letter(c) || is_name_joiner(c) || c == U' '; }) && letters >= 2 && letters <= 12;
   return letters >= 2 && letters <= 5;
 }
@@ -595,6 +610,8 @@ struct Draft {
   std::vector<std::pair<Str, Str>> rewritten;
   bool id_lost = false;
   bool labelled = false;  // begun by "姓名：…"
+  bool same_phone = false;  // "电话同上": the phone of the person before
+  Str reference;            // "刘芳的手机是…": a correction for 刘芳
   bool has_number() const { return !id.empty() || !phone.empty() || id_lost; }
   bool empty() const { return name.empty() && !has_number(); }
 };
@@ -620,7 +637,9 @@ void note_rewrite(Draft& d, View written, View filled) {
 
 // What one line of a chat holds, in order.
 struct Token {
-  enum Kind { name, number, label, boundary } kind;
+  // same: "同上", "同奶奶" after a phone label; reference: "刘芳的" before a
+  // label, the person a later correction is for.
+  enum Kind { name, number, label, boundary, same, reference } kind;
   Str text;          // the name, or the number as filled
   Str written;       // the number as written
   NumberKind number_kind = NumberKind::other;
@@ -632,6 +651,8 @@ struct LineTokens {
   bool has_number = false;  // an ID, a phone or a lost ID
   bool header = false;      // only field and column words
   bool total = false;
+  bool for_all = false;     // "手机号都填我的：…": for everyone above
+  bool lone_label = false;  // "身份证号：" alone, its number on the next line
   bool time = false;        // a sender's line: "李四 14:32"
   bool ends_with_colon = false;
 };
@@ -658,8 +679,7 @@ bool has_time(View s) {
 // Pieces of the text between numbers, as tokens: labels, names, and the
 // hard borders between people (；).
 void piece_tokens(View text, LineTokens& out, bool line_start) {
-  Str rest = without_noise(text);
-  if (line_start) rest = without_numbering(rest);
+  Str rest = line_start ? without_noise(without_numbering(text)) : without_noise(text);
   std::size_t i = 0;
   std::vector<Token> names_run;  // names parted by blanks only, for names of two parts
   const auto flush = [&] {
@@ -680,6 +700,7 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
   // A name before a colon with another name after it is who the person is
   // to the writer ("我的：刘洋", "老公：刘强"): the name after the colon wins.
   std::size_t before_colon = static_cast<std::size_t>(-1);
+  bool first_piece = line_start;
   while (i < rest.size()) {
     if (is_piece_separator(rest[i])) {
       const char32_t c = rest[i];
@@ -697,7 +718,50 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
     if (raw.front() == U'@' || raw.front() == U'＠') continue;  // an @mention names who is told, not who goes
     Str piece = trim_punctuation(raw);
     if (piece.empty()) continue;
-    if (starts_total(piece)) out.total = true;
+    if (starts_total(piece) && first_piece) out.total = true;
+    first_piece = false;
+    if (piece.find(U'都') != Str::npos || piece.find(U"全部") != Str::npos) out.for_all = true;
+    // "刘芳的手机是", "李强的身份证": a correction for someone named before.
+    if (const std::size_t of = piece.find(U'的'); of != Str::npos && of > 0) {
+      const Field f = field_of_word(View(piece).substr(of + 1, std::min<std::size_t>(5, piece.size() - of - 1)));
+      const Field g = f != Field::none ? f : field_of_word(View(piece).substr(of + 1));
+      const Str who = name_of_piece(View(piece).substr(0, of));
+      if (g != Field::none && !who.empty()) {
+        flush();
+        out.tokens.push_back({Token::reference, who, {}, NumberKind::other, Field::none});
+        out.tokens.push_back({Token::label, {}, {}, NumberKind::other, g});
+        continue;
+      }
+    }
+    // "同上", "手机同上", "同奶奶": the same as the person before.
+    if (const std::size_t same = piece.find(U'同'); same != Str::npos &&
+        (same == 0 || field_of_word(View(piece).substr(0, same)) != Field::none) &&
+        (piece.ends_with(U"同上") || piece.ends_with(U"同前") || same == 0)) {
+      flush();
+      if (same > 0) out.tokens.push_back({Token::label, {}, {}, NumberKind::other, field_of_word(View(piece).substr(0, same))});
+      out.tokens.push_back({Token::same, {}, {}, NumberKind::other, Field::none});
+      continue;
+    }
+    // "马小军身份证号": a label glued after a name, its number to follow.
+    {
+      Field glued = Field::none;
+      Str name;
+      for (View label : {View(U"身份证号码"), View(U"身份证号"), View(U"身份证"), View(U"证件号码"), View(U"证件号"),
+                         View(U"手机号码"), View(U"手机号"), View(U"手机"), View(U"电话号码"), View(U"电话"),
+                         View(U"联系电话"), View(U"联系方式")}) {
+        if (piece.size() > label.size() + 1 && View(piece).ends_with(label)) {
+          name = name_of_piece(View(piece).substr(0, piece.size() - label.size()));
+          if (!name.empty()) glued = field_of_word(label);
+          break;
+        }
+      }
+      if (glued != Field::none) {
+        flush();
+        out.tokens.push_back({Token::name, name, {}, NumberKind::other, Field::none});
+        out.tokens.push_back({Token::label, {}, {}, NumberKind::other, glued});
+        continue;
+      }
+    }
     // A field word, alone or glued before a value: "电话", "身份证号".
     if (const Field f = field_of_word(piece); f != Field::none) {
       flush();
@@ -764,18 +828,34 @@ LineTokens tokens_of_line(View raw) {
     else if (!is_other_column_word(piece)) other = true;
   }
   out.header = words && fields > 0 && !other && numbers.empty();
+  out.lone_label = out.tokens.size() == 1 && out.tokens[0].kind == Token::label &&
+                   out.tokens[0].label_field != Field::name && out.ends_with_colon;
   return out;
 }
 
 // The people of one chat line, in order: a new person begins where a field
 // the person has already comes again, where a name comes after a person
 // with a name and a number, and at "；".
-std::vector<Draft> people_of_line(const LineTokens& line, int number) {
+// A number of no shape that is plainly a mistyped one: 10 or 12 digits
+// starting with 1 for a phone, 17 digits with a province's code for an ID.
+bool mistyped_phone(View d) { return (d.size() == 10 || d.size() == 12) && d[0] == U'1' && all_ascii_digits(d); }
+bool mistyped_id(View d) {
+  if (d.size() != 17 || !all_ascii_digits(d)) return false;
+  const int province = static_cast<int>(d[0] - U'0') * 10 + static_cast<int>(d[1] - U'0');
+  return (province >= 11 && province <= 15) || (province >= 21 && province <= 23) || (province >= 31 && province <= 37) ||
+         (province >= 41 && province <= 46) || (province >= 50 && province <= 54) || (province >= 61 && province <= 65);
+}
+
+std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pending_label = Field::none) {
   std::vector<Draft> out;
   Draft d;
-  Field pending_label = Field::none;
+  Str typo_phone, typo_id;  // taken only beside a number of the right shape
   const auto close = [&] {
-    if (!d.empty()) out.push_back(std::move(d));
+    if (!d.id.empty() && d.phone.empty() && !typo_phone.empty()) d.phone = typo_phone;
+    if (!d.phone.empty() && d.id.empty() && !d.id_lost && !typo_id.empty()) d.id = typo_id;
+    typo_phone.clear();
+    typo_id.clear();
+    if (!d.empty() || !d.reference.empty() || d.same_phone) out.push_back(std::move(d));
     d = Draft{};
   };
   // Two ID-shaped numbers of which only one has a right check digit: the
@@ -795,6 +875,14 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number) {
         close();
         pending_label = Field::none;
         break;
+      case Token::same:
+        if (pending_label == Field::phone && d.phone.empty()) d.same_phone = true;
+        pending_label = Field::none;
+        break;
+      case Token::reference:
+        if (!d.empty()) close();
+        d.reference = t.text;
+        break;
       case Token::label:
         pending_label = t.label_field;
         if (t.label_field == Field::name && (!d.name.empty() || d.has_number())) close();
@@ -812,7 +900,11 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number) {
         if (kind == NumberKind::other) {
           if (pending_label == Field::id) kind = NumberKind::id;
           else if (pending_label == Field::phone) kind = NumberKind::phone;
-          else break;
+          else {
+            if (mistyped_phone(t.text) && typo_phone.empty()) typo_phone = t.text;
+            if (mistyped_id(t.text) && typo_id.empty()) typo_id = t.text;
+            break;
+          }
         }
         pending_label = Field::none;
         if (kind == NumberKind::id_lost) {
@@ -832,12 +924,12 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number) {
   }
   close();
   // A lost ID alone fills nothing.
-  std::erase_if(out, [](const Draft& p) { return p.name.empty() && p.id.empty() && p.phone.empty(); });
+  std::erase_if(out, [](const Draft& p) { return p.name.empty() && p.id.empty() && p.phone.empty() && !p.same_phone; });
   for (Draft& p : out) p.first_line = p.last_line = number;
   // A name with no number beside people with numbers is no person of its own.
   const bool any_number = std::any_of(out.begin(), out.end(), [](const Draft& p) { return p.has_number(); });
   if (any_number)
-    std::erase_if(out, [](const Draft& p) { return !p.has_number() && !p.labelled; });
+    std::erase_if(out, [](const Draft& p) { return !p.has_number() && !p.labelled && !p.same_phone; });
   return out;
 }
 
@@ -845,16 +937,24 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number) {
 // name and none of its fields is filled there yet.
 bool fills_only_empty_fields(const Draft& into, const Draft& from) {
   if (!from.name.empty()) return false;
-  if (!from.id.empty() && (!into.id.empty() || into.id_lost)) return false;
+  // A field read with the wrong shape may be corrected by one with the right shape.
+  const auto replaceable = [](const Str& was, const Str& now, NumberKind kind) {
+    if (was.empty()) return true;
+    const auto right = [&](const Str& n) { const auto sh = shape(n); return sh && sh->first == kind; };
+    return !right(was) && right(now);
+  };
+  if (!from.id.empty() && (!replaceable(into.id, from.id, NumberKind::id) || into.id_lost)) return false;
   if (from.id_lost && (!into.id.empty() || into.id_lost)) return false;
-  if (!from.phone.empty() && !into.phone.empty()) return false;
-  return from.has_number();
+  if (!from.phone.empty() && !replaceable(into.phone, from.phone, NumberKind::phone)) return false;
+  if (from.same_phone && !into.phone.empty()) return false;
+  return from.has_number() || from.same_phone;
 }
 
 void merge(Draft& into, Draft&& from, int line) {
   if (!from.id.empty()) into.id = std::move(from.id);
   if (!from.phone.empty()) into.phone = std::move(from.phone);
   into.id_lost = into.id_lost || from.id_lost;
+  into.same_phone = into.same_phone || from.same_phone;
   for (auto& r : from.rewritten) into.rewritten.push_back(std::move(r));
   into.last_line = line;
 }
@@ -881,6 +981,14 @@ PeopleReading read_chat(const std::vector<Line>& lines) {
     pending_name.reset();
     pending_line.reset();
   };
+  Field carried = Field::none;  // a label alone on the line before
+  std::optional<PassedLine> carried_line;
+  std::size_t block_start = 0;  // the first person since the last blank line
+  const auto add = [&](Draft&& d) {
+    if (d.same_phone && d.phone.empty() && !people.empty()) d.phone = people.back().phone;
+    people.push_back(std::move(d));
+    open = people.size() - 1;
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& l = lines[i];
     const LineTokens& lt = tokens[i];
@@ -888,6 +996,19 @@ PeopleReading read_chat(const std::vector<Line>& lines) {
     if (blank_line(l.text)) {
       pass(PassReason::blank);
       open = none;
+      block_start = people.size();
+      continue;
+    }
+    const Field label_before = carried;
+    carried = Field::none;
+    if (carried_line) {
+      const PassedLine lone = *carried_line;
+      carried_line.reset();
+      if (label_before == Field::none || lt.has_number == false) out.passed.push_back(lone);
+    }
+    if (any_number && lt.lone_label) {
+      carried = lt.tokens[0].label_field;
+      carried_line = PassedLine{l.number, encode(l.text), PassReason::header};
       continue;
     }
     if (!any_number) {  // a list of names: each name a person ("张三、李四" too)
@@ -905,9 +1026,43 @@ PeopleReading read_chat(const std::vector<Line>& lines) {
       if (names == 0) pass(lt.header ? PassReason::header : lt.total ? PassReason::total : PassReason::nothing);
       continue;
     }
-    std::vector<Draft> found = people_of_line(lt, l.number);
+    std::vector<Draft> found = people_of_line(lt, l.number, label_before);
     // Without a number or a 姓名 label, a line's name waits for its numbers.
-    std::erase_if(found, [](const Draft& d) { return !d.has_number() && !d.labelled; });
+    std::erase_if(found, [](const Draft& d) { return !d.has_number() && !d.labelled && !d.same_phone; });
+    // "刘芳的手机是…": the number goes to the 刘芳 read before.
+    const std::size_t before_references = found.size();
+    std::erase_if(found, [&](Draft& d) {
+      if (d.reference.empty()) return false;
+      for (std::size_t k = people.size(); k-- > 0;) {
+        if (people[k].name != d.reference) continue;
+        if (!d.id.empty()) people[k].id = d.id;
+        if (!d.phone.empty()) people[k].phone = d.phone;
+        for (auto& r : d.rewritten) people[k].rewritten.push_back(std::move(r));
+        people[k].last_line = std::max(people[k].last_line, l.number);
+        return true;
+      }
+      if (d.name.empty()) d.name = d.reference;
+      return false;
+    });
+    if (found.empty() && before_references > 0) {
+      drop_pending();
+      continue;
+    }
+    // "手机号都填我的：…": one phone for everyone above who has none.
+    if (lt.for_all && found.size() == 1 && found[0].name.empty() && found[0].id.empty() && !found[0].phone.empty()) {
+      bool given = false;
+      for (std::size_t k = block_start; k < people.size(); ++k) {
+        if (!people[k].phone.empty()) continue;
+        people[k].phone = found[0].phone;
+        people[k].last_line = std::max(people[k].last_line, l.number);
+        given = true;
+      }
+      if (given) {
+        drop_pending();
+        continue;
+      }
+    }
+
     if (lt.header && found.empty()) {
       drop_pending();
       pass(PassReason::header);
@@ -942,6 +1097,7 @@ PeopleReading read_chat(const std::vector<Line>& lines) {
     for (Draft& d : found) {
       if (first && open != none && fills_only_empty_fields(people[open], d)) {
         merge(people[open], std::move(d), l.number);
+        if (people[open].same_phone && people[open].phone.empty() && open > 0) people[open].phone = people[open - 1].phone;
         drop_pending();
         first = false;
         continue;
@@ -951,18 +1107,17 @@ PeopleReading read_chat(const std::vector<Line>& lines) {
         merge(named, std::move(d), l.number);
         pending_name.reset();
         pending_line.reset();
-        people.push_back(std::move(named));
-        open = people.size() - 1;
+        add(std::move(named));
         first = false;
         continue;
       }
       if (first) drop_pending();
       first = false;
-      people.push_back(std::move(d));
-      open = people.size() - 1;
+      add(std::move(d));
     }
   }
   drop_pending();
+  if (carried_line) out.passed.push_back(*carried_line);
   std::sort(out.passed.begin(), out.passed.end(), [](const PassedLine& a, const PassedLine& b) { return a.line < b.line; });
   for (const Draft& d : people) out.people.push_back(finish(d));
   return out;
@@ -1189,6 +1344,22 @@ PeopleReading read_table(const std::vector<Row>& rows) {
       passed_rows.push_back({r, PassReason::blank});
       continue;
     }
+    // A line without a cell border among a table's rows (pasted from a
+    // message beside them) is read as a message's line.
+    if (row.cells.size() == 1 && row.first_line == row.last_line) {
+      const LineTokens tokens = tokens_of_line(row.cells[0]);
+      std::vector<Draft> chat = people_of_line(tokens, row.first_line);
+      std::erase_if(chat, [](const Draft& d) { return !d.has_number(); });
+      if (chat.empty()) {
+        const bool lost = std::any_of(tokens.tokens.begin(), tokens.tokens.end(), [](const Token& t) {
+          return t.kind == Token::number && t.number_kind == NumberKind::id_lost;
+        });
+        const bool total = starts_total(trim(clean_line(row.cells[0])));
+        passed_rows.push_back({r, total ? PassReason::total : lost ? PassReason::id_lost : PassReason::nothing});
+      }
+      for (Draft& d : chat) found.push_back({std::move(d), r});
+      continue;
+    }
     bool total = false;
     for (const Str& c : row.cells) total = total || starts_total(trim(clean_line(c)));
     if (total) {
@@ -1232,7 +1403,7 @@ PeopleReading read_table(const std::vector<Row>& rows) {
     if (any_number) {
       std::erase_if(found, [&](const auto& f) {
         if (f.second < first_person && !f.first.has_number()) {
-          passed_rows.push_back({f.second, PassReason::title});
+          passed_rows.push_back({f.second, rows[f.second].cells.size() > 1 ? PassReason::title : PassReason::nothing});
           return true;
         }
         return false;
