@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -580,6 +581,7 @@ Str name_of_cell(View cell) {
 struct Line {
   View text;
   int number = 0;  // counted from 1
+  int last = 0;    // the last line it takes, when a number was broken over two
 };
 
 std::vector<Line> lines_of(View text) {
@@ -846,7 +848,8 @@ bool mistyped_id(View d) {
          (province >= 41 && province <= 46) || (province >= 50 && province <= 54) || (province >= 61 && province <= 65);
 }
 
-std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pending_label = Field::none) {
+std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pending_label = Field::none,
+                                  int last_line = 0) {
   std::vector<Draft> out;
   Draft d;
   Str typo_phone, typo_id;  // taken only beside a number of the right shape
@@ -926,6 +929,8 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
   // A lost ID alone fills nothing.
   std::erase_if(out, [](const Draft& p) { return p.name.empty() && p.id.empty() && p.phone.empty() && !p.same_phone; });
   for (Draft& p : out) p.first_line = p.last_line = number;
+  if (last_line > number)
+    for (Draft& p : out) p.last_line = last_line;
   // A name with no number beside people with numbers is no person of its own.
   const bool any_number = std::any_of(out.begin(), out.end(), [](const Draft& p) { return p.has_number(); });
   if (any_number)
@@ -1026,7 +1031,7 @@ PeopleReading read_chat(const std::vector<Line>& lines) {
       if (names == 0) pass(lt.header ? PassReason::header : lt.total ? PassReason::total : PassReason::nothing);
       continue;
     }
-    std::vector<Draft> found = people_of_line(lt, l.number, label_before);
+    std::vector<Draft> found = people_of_line(lt, l.number, label_before, l.last);
     // Without a number or a 姓名 label, a line's name waits for its numbers.
     std::erase_if(found, [](const Draft& d) { return !d.has_number() && !d.labelled && !d.same_phone; });
     // "刘芳的手机是…": the number goes to the 刘芳 read before.
@@ -1467,7 +1472,37 @@ PeopleReading read_people(const Text& text) {
     View v(s);
     return read_table(rows_of(v, *d));
   }
-  return read_chat(lines_of(s));
+  // Text read off a photo breaks numbers at its line ends: a line ending in
+  // digits and the next beginning with digits are one line when the two
+  // runs make an ID with a right check digit or a phone, and neither is one.
+  std::vector<Line> lines = lines_of(s);
+  std::deque<Str> joined_texts;  // the joined lines' text, which stays put
+  std::vector<Line> logical;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Line l = lines[i];
+    l.last = l.number;
+    if (i + 1 < lines.size()) {
+      const View a = l.text, b = lines[i + 1].text;
+      std::size_t tail = a.size();
+      while (tail > 0 && is_digit(a[tail - 1])) --tail;
+      std::size_t head = 0;
+      while (head < b.size() && (is_digit(b[head]) || (head > 0 && is_x(b[head])))) ++head;
+      const Str left = plain_digits(a.substr(tail)), right = plain_digits(b.substr(0, head));
+      const auto right_shape = [](const Str& d) {
+        const auto sh = shape(d);
+        return sh && ((sh->first == NumberKind::id && d.size() == 18 && id_check_digit_right(d)) ||
+                      sh->first == NumberKind::phone);
+      };
+      if (left.size() >= 3 && !right.empty() && !right_shape(left) && !shape(right) && right_shape(left + right)) {
+        joined_texts.push_back(Str(a) + Str(b));
+        l.text = joined_texts.back();
+        l.last = lines[i + 1].number;
+        ++i;
+      }
+    }
+    logical.push_back(l);
+  }
+  return read_chat(logical);
 }
 
 bool looks_like_people(const Text& pasted) {
