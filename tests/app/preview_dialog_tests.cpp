@@ -168,10 +168,14 @@ TEST_F(PreviewDialogTest, CancelEscAndCloseChangeNothingEnterFillsAndTheClearTic
     EXPECT_EQ(boxes(), before);
   }
 
-  // The focused row (the second) unticked with Space, the clear tick on, Enter.
+  // The focused row (the second) unticked with Space, whichever of its cells
+  // has the focus (here the name), the clear tick on, Enter.
   paste_into(2, qs(kTable), [](Dialog& d) {
     EXPECT_TRUE(d.table()->hasFocus());
     QTest::keyClick(d.table(), Qt::Key_Down);
+    QTest::keyClick(d.table(), Qt::Key_Right);
+    QTest::keyClick(d.table(), Qt::Key_Right);
+    EXPECT_EQ(d.table()->currentIndex(), d.table()->model()->index(1, Dialog::kName));
     QTest::keyClick(d.table(), Qt::Key_Space);
     EXPECT_FALSE(ticked(d, 1));
     EXPECT_TRUE(ticked(d, 0));
