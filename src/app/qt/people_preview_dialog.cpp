@@ -59,6 +59,7 @@ public:
     const int row = std::max(sizeHintForRow(0), fontMetrics().height() + 2);
     return QSize(QListWidget::sizeHint().width(), lines * row + 2 * frameWidth() + 2);
   }
+  QSize minimumSizeHint() const override { return QSize(80, std::min(sizeHint().height(), fontMetrics().height() * 2)); }
 };
 
 QTableWidgetItem* read_only_item(const QString& text) {
@@ -132,6 +133,8 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
   passed_->setObjectName(QStringLiteral("未读入的行"));
   passed_->setAccessibleName(QStringLiteral("没有读入的行"));
   passed_label_->setBuddy(passed_);
+  // As tall as its lines (up to four); room to spare goes to the table.
+  passed_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
   for (const Text& line : preview_.passed_lines) passed_->addItem(from_text(line));
   passed_label_->setVisible(!preview_.passed_lines.empty());
   passed_->setVisible(!preview_.passed_lines.empty());
