@@ -59,7 +59,9 @@ public:
     const int row = std::max(sizeHintForRow(0), fontMetrics().height() + 2);
     return QSize(QListWidget::sizeHint().width(), lines * row + 2 * frameWidth() + 2);
   }
-  QSize minimumSizeHint() const override { return QSize(80, std::min(sizeHint().height(), fontMetrics().height() * 2)); }
+  QSize minimumSizeHint() const override {
+    return QSize(80, std::min(sizeHint().height(), 2 * fontMetrics().height()));
+  }
 };
 
 QTableWidgetItem* read_only_item(const QString& text) {
@@ -85,6 +87,10 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
                       this);
   intro_->setWordWrap(true);
 
+  clear_ = new QCheckBox(this);
+  clear_->setObjectName(QStringLiteral("清空后面的组"));
+  clear_->setChecked(false);
+
   auto* table = new PeopleTable(people, kColumnCount, this);
   table_ = table;
   table_->setObjectName(QStringLiteral("名单表格"));
@@ -101,7 +107,8 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
   table_->horizontalHeader()->setHighlightSections(false);
   // Rows as tall as a line of text needs, not the style's roomy default, so
   // that 25 of them fit on a screen at 144 DPI.
-  const int row_height = std::max(table_->fontMetrics().height(), table_->style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 6;
+  const int row_height =
+      std::max(table_->fontMetrics().height(), table_->style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 6;
   table_->verticalHeader()->setDefaultSectionSize(row_height);
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
@@ -139,10 +146,6 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
   passed_label_->setVisible(!preview_.passed_lines.empty());
   passed_->setVisible(!preview_.passed_lines.empty());
 
-  clear_ = new QCheckBox(this);
-  clear_->setObjectName(QStringLiteral("清空后面的组"));
-  clear_->setChecked(false);
-  refresh();
 
   auto* buttons = new QDialogButtonBox(this);
   fill_ = buttons->addButton(QStringLiteral("填入"), QDialogButtonBox::AcceptRole);
@@ -176,7 +179,8 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
 
 std::vector<bool> PeoplePreviewDialog::ticks() const {
   std::vector<bool> ticked;
-  for (int row = 0; row < table_->rowCount(); ++row) ticked.push_back(table_->item(row, kTick)->checkState() == Qt::Checked);
+  for (int row = 0; row < table_->rowCount(); ++row)
+    ticked.push_back(table_->item(row, kTick)->checkState() == Qt::Checked);
   return ticked;
 }
 
@@ -208,11 +212,9 @@ void PeoplePreviewDialog::refresh() {
         cell->setForeground(greyed);
     }
   }
-  if (clear_ != nullptr) {
-    const QString caption = from_text(clear_later_caption(preview_, ticked));
-    clear_->setText(caption);
-    clear_->setVisible(!caption.isEmpty());
-  }
+  const QString caption = from_text(clear_later_caption(preview_, ticked));
+  clear_->setText(caption);
+  clear_->setVisible(!caption.isEmpty());
   refreshing_ = false;
 }
 
