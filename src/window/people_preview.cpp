@@ -9,6 +9,9 @@ namespace {
 
 bool is_ticked(const std::vector<bool>& ticked, std::size_t row) { return row >= ticked.size() || ticked[row]; }
 
+// What groups_now would hold for this person once filled: the name, else a number.
+Text shown_as(const PreviewPerson& p) { return !p.name.empty() ? p.name : !p.id.empty() ? p.id : p.phone; }
+
 Text join_notes(const std::vector<Text>& notes) {
   Text out;
   const Text separator = utf8_to_text("；");
@@ -41,7 +44,9 @@ std::vector<PreviewRow> preview_rows(const PeoplePreview& preview, const std::ve
     if (groups[i] > 0) {
       rows[i].group = utf8_to_text(group_title(groups[i]));
       const std::size_t index = static_cast<std::size_t>(groups[i] - 1);
-      if (index < preview.groups_now.size() && !preview.groups_now[index].empty())
+      // The same person pasted again replaces no one.
+      if (index < preview.groups_now.size() && !preview.groups_now[index].empty() &&
+          preview.groups_now[index] != shown_as(preview.people[i]))
         notes.push_back(utf8_to_text("将替换：") + preview.groups_now[index]);
     } else if (is_ticked(ticked, i)) {
       rows[i].beyond_last = true;

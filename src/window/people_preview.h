@@ -22,7 +22,8 @@ struct PeoplePreview {
   std::vector<PreviewPerson> people;
   // What each group 1..25 holds now, index 0 for 第一组: the name, or for a
   // group with an ID or a phone and no name, that number; empty for an
-  // empty group. Gives "将替换：张三" and the offer to clear later groups.
+  // empty group. Gives "将替换：张三" (unless the row is that same 张三) and
+  // the offer to clear later groups.
   std::vector<Text> groups_now;
   // Each line passed over, ready to show: "第3行「性别」：表头".
   std::vector<Text> passed_lines;

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The real program under its own Xvfb, read through the accessibility bus:
 rows of people put on the clipboard by another process (xclip), a click into
-编辑框2_姓名 and Ctrl+V. Group 3 holds a name from the 信息.ini beside the
-program, so a question comes first: No (Alt+N; Esc does not answer it) leaves every box as it was,
-Return (Yes, the default) fills groups 2 to 4, each field as the rows hold
-it, and the checks mark the lowercase x as they do when it is typed.
+编辑框2_姓名 and Ctrl+V. The 填入名单 dialog opens, read as a screen reader
+reads it: one row per person with its group, whole numbers and notes (group 3
+holds a name from the 信息.ini beside the program: "将替换：旧名字"), and the
+tick that offers to clear the later groups (group 6 holds a phone). A paste
+key pressed while the dialog is in front copies and greys nothing. Esc leaves
+every box as it was; on the second paste Space unticks the focused second row,
+the later row moves up a group, and Enter fills groups 2 and 3.
 
 Usage: people_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
 Xvfb, xdotool, xclip, dbus-daemon or the AT-SPI bindings are missing. Bounded
@@ -24,17 +27,17 @@ import marks_end_to_end as a11y  # noqa: E402
 TABLE = ("姓名\t身份证号\t手机号\r\n"
          "张三\t110101198003072514\t13800138000\r\n"
          "阿依古丽·买买提\t440304199001011233\t13900139000\r\n"
-         "𠮷田\t11010519491231002x\t13700137000\r\n")
+         "𠮷田\t320102198506153418\t13700137000\r\n")
 ROWS = [("张三", "110101198003072514", "13800138000"),
         ("阿依古丽·买买提", "440304199001011233", "13900139000"),
-        ("𠮷田", "11010519491231002x", "13700137000")]
-RECORDS = "[第三组]\r\n姓名=旧名字\r\n".encode("gb18030")
-QUESTION = "填入名单"
+        ("𠮷田", "320102198506153418", "13700137000")]
+RECORDS = "[第三组]\r\n姓名=旧名字\r\n[第六组]\r\n手机号=13600136000\r\n".encode("gb18030")
+DIALOG = "填入名单"
 # Group 2's name box, window-relative: tab control at y 2, group 2 at y 140
 # in it, the box at 70, 18 (80 x 20).
 NAME_BOX_2 = (70 + 40, 2 + 140 + 18 + 10)
 FIELDS = ("姓名", "身份证", "手机号")
-GROUPS = ("第二组", "第三组", "第四组")
+GROUPS = ("第二组", "第三组", "第四组", "第六组")
 
 
 def main():
@@ -69,7 +72,8 @@ def paste_people(exe, deadline):
                 x.stop(program)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
-    print("people end to end: No left the boxes, Yes filled groups 2 to 4 from the clipboard's rows")
+    print("people end to end: the dialog read through the accessibility bus; a paste key in it did nothing; "
+          "Esc left the boxes; Space unticked the second row and Enter filled groups 2 and 3")
     return 0
 
 
@@ -115,28 +119,104 @@ def serve_clipboard(env, text):
     return clip
 
 
+def find_node(Atspi, pid, name, roles):
+    """The first node in the program's tree with that name and one of the roles."""
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is None or app.get_process_id() != pid:
+            continue
+        todo = [app]
+        while todo:
+            node = todo.pop()
+            if node.get_name() == name and node.get_role() in roles:
+                return node
+            todo.extend(c for c in (node.get_child_at_index(k) for k in range(node.get_child_count())) if c)
+    return None
+
+
+def read_table(Atspi, GLib, table):
+    """The table's rows as a screen reader reads them: each cell's name, and
+    whether the row's tick is checked."""
+    while GLib.MainContext.default().iteration(False):
+        pass
+    table.clear_cache()
+    rows = []
+    for r in range(Atspi.Table.get_n_rows(table)):
+        cells = [Atspi.Table.get_accessible_at(table, r, c) for c in range(Atspi.Table.get_n_columns(table))]
+        for c in cells:
+            c.clear_cache()
+        ticked = cells[0].get_state_set().contains(Atspi.StateType.CHECKED)
+        rows.append((ticked, [c.get_name() for c in cells[1:]]))
+    return rows
+
+
 def paste_and_check(Atspi, env, window, program, deadline, text, snapshot, boxes):
+    from gi.repository import GLib
     x.wait_for("the old name loaded", lambda: text(("第三组", "姓名")) == "旧名字", deadline, timeout=15)
     before = snapshot()
 
-    def paste_and_answer(key):
+    def paste():
         x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
         x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, NAME_BOX_2), "click", "1")
         x.run(env, deadline, "xdotool", "key", "ctrl+v")
-        question = x.wait_for("the question", lambda: x.visible_window(env, deadline, program.pid, QUESTION),
-                              deadline, timeout=15)
-        x.run(env, deadline, "xdotool", "windowfocus", "--sync", question, "key", key)
-        x.wait_for("the question to close",
-                   lambda: x.visible_window(env, deadline, program.pid, QUESTION) is None, deadline, timeout=15)
+        dialog = x.wait_for("the dialog", lambda: x.visible_window(env, deadline, program.pid, DIALOG),
+                            deadline, timeout=15)
+        x.run(env, deadline, "xdotool", "windowfocus", "--sync", dialog)
+        return dialog
 
-    paste_and_answer("alt+n")
-    assert snapshot() == before, "No changed the boxes: %r" % snapshot()
-    paste_and_answer("Return")
-    want = {(g, f): row[i] for g, row in zip(GROUPS, ROWS) for i, f in enumerate(FIELDS)}
-    x.wait_for("groups 2 to 4 filled", lambda: snapshot() == want, deadline, timeout=15)
-    mark = boxes[("第四组", "身份证")]
-    mark.clear_cache()
-    assert mark.get_description() == "身份证号末位应为大写 X", "group 4's ID mark: %r" % mark.get_description()
+    def closed():
+        x.wait_for("the dialog to close",
+                   lambda: x.visible_window(env, deadline, program.pid, DIALOG) is None, deadline, timeout=15)
+
+    def node(name, *roles):
+        return x.wait_for(name + " on the accessibility bus", lambda: find_node(Atspi, program.pid, name, roles),
+                          deadline, timeout=15)
+
+    def clipboard():
+        out = x.run(env, deadline, "xclip", "-o", "-selection", "clipboard", timeout=5)
+        return out.stdout.decode("utf-8", errors="replace") if out.returncode == 0 else None
+
+    # Each person whole, the group each goes to, and the note for the group
+    # that holds someone now.
+    paste()
+    table = node("读到的人员", Atspi.Role.TABLE)
+    want = [(True, ["第二组", *ROWS[0], ""]),
+            (True, ["第三组", *ROWS[1], "将替换：旧名字"]),
+            (True, ["第四组", *ROWS[2], ""])]
+    x.wait_for("the rows read", lambda: read_table(Atspi, GLib, table) == want, deadline, timeout=10)
+    header = [Atspi.Table.get_column_description(table, c) for c in range(Atspi.Table.get_n_columns(table))]
+    assert header == ["填入", "组", "姓名", "身份证", "手机号", "备注"], "the columns: %r" % header
+    node("同时清空第五组到第二十五组", Atspi.Role.CHECK_BOX)
+
+    # With the dialog in front, the marked person's (group 3's) name key
+    # copies nothing and greys nothing. The key reaches the program before
+    # the Esc that follows, so a copy would show once the dialog is gone.
+    x.run(env, deadline, "xdotool", "key", "ctrl+alt+1")
+    x.run(env, deadline, "xdotool", "key", "Escape")
+    closed()
+    assert snapshot() == before, "Esc changed the boxes: %r" % snapshot()
+    assert clipboard() == TABLE, "a paste key in the dialog copied: %r" % clipboard()
+    copy = node("第三组 复制姓名", Atspi.Role.PUSH_BUTTON)
+    copy.clear_cache()
+    assert copy.get_state_set().contains(Atspi.StateType.ENABLED), "a paste key in the dialog greyed a button"
+
+    # The second row unticked with Space (the table has the focus on the
+    # first row): the third moves up to 第三组, the note and the offer follow.
+    paste()
+    table = node("读到的人员", Atspi.Role.TABLE)
+    x.run(env, deadline, "xdotool", "key", "Down", "space")
+    want = [(True, ["第二组", *ROWS[0], ""]),
+            (False, ["", *ROWS[1], ""]),
+            (True, ["第三组", *ROWS[2], "将替换：旧名字"])]
+    x.wait_for("the rows after the tick", lambda: read_table(Atspi, GLib, table) == want, deadline, timeout=10)
+    node("同时清空第四组到第二十五组", Atspi.Role.CHECK_BOX)
+    x.run(env, deadline, "xdotool", "key", "Return")
+    closed()
+    want = dict(before)
+    want.update({("第二组", f): ROWS[0][i] for i, f in enumerate(FIELDS)})
+    want.update({("第三组", f): ROWS[2][i] for i, f in enumerate(FIELDS)})
+    x.wait_for("groups 2 and 3 filled", lambda: snapshot() == want, deadline, timeout=15)
     x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
     code = program.wait(timeout=deadline.left(20))
     assert code == 0, "exit code %d" % code

@@ -207,4 +207,18 @@ TEST(Gb18030Walk, CharactersAsTheWindowShowsThem) {
   EXPECT_EQ(gb18030_length("\x80" "A"), 0u);
 }
 
+// Only someone else is replaced: a group holding the row's own name (or,
+// for a row without a name, its number) gets no "将替换".
+TEST(PreviewRows, TheSamePersonPastedAgainReplacesNoOne) {
+  PeoplePreview p;
+  p.first_group = 1;
+  p.people = {{t("张三"), t(kId1), {}, {}}, {{}, t(kId2), {}, {}}, {t("王五"), {}, {}, {}}};
+  p.groups_now = {t("张三"), t(kId2), t("张三")};
+  p.groups_now.resize(kGroupCount);
+  const std::vector<PreviewRow> rows = preview_rows(p, {});
+  EXPECT_EQ(u(rows[0].note), "");
+  EXPECT_EQ(u(rows[1].note), "");
+  EXPECT_EQ(u(rows[2].note), "将替换：张三");
+}
+
 }  // namespace

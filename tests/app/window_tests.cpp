@@ -14,6 +14,7 @@
 #include <QtMath>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTableWidget>
 #include <QTest>
 #include <fstream>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "records/records.h"
 #include "support/loopback_server.h"
 #include "text/codepage.h"
+#include "qt_preview_driver.h"
 #include "window_cases.h"
 
 namespace {
@@ -203,30 +205,33 @@ TEST_F(WindowTest, PastedTextKeepsOnlyItsFirstLine) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("王五"));
 }
 
-TEST_F(WindowTest, PastedRowsOfPeopleFillGroupsAfterOneQuestion) {
+TEST_F(WindowTest, PastedRowsOfPeopleFillGroupsAfterTheDialog) {
   show_active();
   write("编辑框3_手机号", QStringLiteral("13000000000"));
   write("编辑框2_姓名", QStringLiteral("李"));
-  std::vector<QString> questions;
-  bool answer = false;
-  set_question_answerer([&](const QString& text, const QString&) {
-    questions.push_back(text);
-    return answer;
-  });
+  int dialogs = 0;
+  bool fill = false;
+  auto answer = [&] {
+    test_support::when_preview_opens([&](PeoplePreviewDialog& d) {
+      ++dialogs;
+      EXPECT_EQ(d.table()->rowCount(), 3);
+      QTest::keyClick(d.table(), fill ? Qt::Key_Return : Qt::Key_Escape);
+    });
+  };
   QLineEdit* name = edit("编辑框2_姓名");
   name->setFocus();
   QGuiApplication::clipboard()->setText(qs(window_cases::kPeopleTable));
-  // No: every box as it was.
+  // Esc: every box as it was.
+  answer();
   QTest::keySequence(name, QKeySequence::Paste);
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_TRUE(questions[0].contains(QStringLiteral("将把 3 人填入第二组到第四组"))) << questions[0].toStdString();
-  EXPECT_TRUE(questions[0].contains(QStringLiteral("第二组到第三组已有内容"))) << questions[0].toStdString();
+  ASSERT_EQ(dialogs, 1);
   EXPECT_EQ(text("编辑框2_姓名"), QStringLiteral("李"));
   EXPECT_EQ(text("编辑框3_手机号"), QStringLiteral("13000000000"));
-  // Yes, through Shift+Insert: groups 2 to 4, and the checks mark what they mark when typed.
-  answer = true;
+  // Enter, through Shift+Insert: groups 2 to 4, and the checks mark what they mark when typed.
+  fill = true;
+  answer();
   QTest::keyClick(name, Qt::Key_Insert, Qt::ShiftModifier);
-  ASSERT_EQ(questions.size(), 2u);
+  ASSERT_EQ(dialogs, 2);
   for (int i = 0; i < 3; ++i) {
     const auto& row = window_cases::kPeopleRows[i];
     EXPECT_EQ(text(edit_box_name(i + 2, "姓名")), qs(row.name));
@@ -235,13 +240,12 @@ TEST_F(WindowTest, PastedRowsOfPeopleFillGroupsAfterOneQuestion) {
   }
   EXPECT_EQ(edit("编辑框4_身份证")->toolTip(), qs(window_cases::kLowercaseXMark));
   EXPECT_EQ(text("编辑框5_姓名"), QString());
-  // A single cell with its line break pastes into the box as text, no question.
+  // A single cell with its line break pastes into the box as text, no dialog.
   QGuiApplication::clipboard()->setText(QStringLiteral("王五\r\n"));
   name->end(false);
   QTest::keySequence(name, QKeySequence::Paste);
   EXPECT_EQ(text("编辑框2_姓名"), QStringLiteral("张三王五"));
-  EXPECT_EQ(questions.size(), 2u);
-  set_question_answerer(nullptr);
+  EXPECT_EQ(dialogs, 2);
 }
 
 TEST_F(WindowTest, TheBoxMenusPasteReadsPeopleToo) {
@@ -258,6 +262,7 @@ TEST_F(WindowTest, TheBoxMenusPasteReadsPeopleToo) {
   for (QAction* action : menu->actions())
     if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
   ASSERT_NE(paste, nullptr);
+  test_support::when_preview_opens([](PeoplePreviewDialog& d) { d.fill_button()->click(); });
   paste->trigger();
   menu->close();
   EXPECT_EQ(text("编辑框2_姓名"), QStringLiteral("张三"));
@@ -272,6 +277,7 @@ TEST_F(WindowTest, AFileDroppedOnAGroupFillsFromThatGroup) {
   QWidget* group = window_->control("分组框4");
   std::vector<QString> messages;
   set_message_box_answerer([&](const QString& text, const QString&) { messages.push_back(text); });
+  test_support::when_preview_opens([](PeoplePreviewDialog& d) { QTest::keyClick(d.table(), Qt::Key_Return); });
   window_->take_dropped_file(QString::fromStdString(file), group->mapTo(window_.get(), QPoint(5, 5)));
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(text("编辑框3_姓名"), QString());

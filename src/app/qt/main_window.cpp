@@ -27,6 +27,7 @@
 #include "app/qt/field_edit.h"
 #include "app/unsaved_changes.h"
 #include "app/qt/global_keys_x11.h"
+#include "app/qt/people_preview_dialog.h"
 #include "app/qt/platform.h"
 #include "text/codepage.h"
 
@@ -559,13 +560,12 @@ bool MainWindow::ask_yes_no(const Text& text, const Text& caption) {
   return box.exec() == QMessageBox::Yes;
 }
 
-// Until the dialog of its own: a summary question, every row ticked.
 std::optional<PreviewChoice> MainWindow::preview_people(const PeoplePreview& preview) {
-  const std::vector<bool> all(preview.people.size(), true);
-  const int groups = static_cast<int>(preview.people.size());
-  const Text question = utf8_to_text("将填入 " + std::to_string(groups) + " 人。是否填入？");
-  if (!ask_yes_no(question, utf8_to_text("填入名单"))) return std::nullopt;
-  return PreviewChoice{all, false};
+  // A child of the main window, so it stands in front of it even when the
+  // window is kept on top, and is one of our windows for the paste keys.
+  PeoplePreviewDialog dialog(preview, isVisible() ? this : nullptr);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.choice();
 }
 
 void MainWindow::set_status_text(const Text& text) {

@@ -1,0 +1,250 @@
+#include "app/qt/people_preview_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <string>
+
+#include "text/codepage.h"
+#include "window/record_groups.h"
+
+namespace {
+
+QString from_text(const Text& t) { return QString::fromStdString(text_to_utf8(t)); }
+
+// Rows the table has room for before it scrolls: every group once.
+constexpr int kRowsInView = kGroupCount;
+// Passed-over lines in view before their list scrolls.
+constexpr int kPassedInView = 4;
+
+// The table of people: Space toggles the tick of the row in focus, whichever
+// cell of it has the focus; Tab leaves the table instead of walking its cells.
+class PeopleTable : public QTableWidget {
+public:
+  PeopleTable(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent) {}
+  QSize preferred;  // 25 rows (or all there are) with every column whole
+
+  QSize sizeHint() const override { return preferred.isValid() ? preferred : QTableWidget::sizeHint(); }
+  QSize minimumSizeHint() const override { return QSize(160, 80); }
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+      if (QTableWidgetItem* tick = item(currentIndex().row(), PeoplePreviewDialog::kTick)) {
+        tick->setCheckState(tick->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return e->accept();
+      }
+    }
+    QTableWidget::keyPressEvent(e);
+  }
+};
+
+// The list of lines passed over, a few lines tall.
+class PassedList : public QListWidget {
+public:
+  using QListWidget::QListWidget;
+  QSize sizeHint() const override {
+    const int lines = std::clamp(count(), 1, kPassedInView);
+    const int row = std::max(sizeHintForRow(0), fontMetrics().height() + 2);
+    return QSize(QListWidget::sizeHint().width(), lines * row + 2 * frameWidth() + 2);
+  }
+  QSize minimumSizeHint() const override {
+    return QSize(80, std::min(sizeHint().height(), 2 * fontMetrics().height()));
+  }
+};
+
+QTableWidgetItem* read_only_item(const QString& text) {
+  auto* item = new QTableWidgetItem(text);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  return item;
+}
+
+}  // namespace
+
+PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* parent)
+    : QDialog(parent), preview_(preview) {
+  setObjectName(QStringLiteral("填入名单"));
+  setWindowTitle(QStringLiteral("填入名单"));
+  // The main window's own face and size of letters, whatever the desktop's default.
+  if (parent != nullptr) setFont(parent->font());
+  setWindowModality(Qt::ApplicationModal);
+
+  const int people = static_cast<int>(preview_.people.size());
+  intro_ = new QLabel(QStringLiteral("读到 %1 人，勾选的人从%2起依次填入；取消勾选的人不填入，其后的人前移一组。")
+                          .arg(people)
+                          .arg(QString::fromStdString(group_title(preview_.first_group))),
+                      this);
+  intro_->setWordWrap(true);
+
+  clear_ = new QCheckBox(this);
+  clear_->setObjectName(QStringLiteral("清空后面的组"));
+  clear_->setChecked(false);
+
+  auto* table = new PeopleTable(people, kColumnCount, this);
+  table_ = table;
+  table_->setObjectName(QStringLiteral("名单表格"));
+  table_->setAccessibleName(QStringLiteral("读到的人员"));
+  table_->setHorizontalHeaderLabels({QStringLiteral("填入"), QStringLiteral("组"), QStringLiteral("姓名"),
+                                     QStringLiteral("身份证"), QStringLiteral("手机号"), QStringLiteral("备注")});
+  table_->verticalHeader()->hide();
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setTabKeyNavigation(false);
+  table_->setWordWrap(false);
+  table_->setTextElideMode(Qt::ElideRight);
+  table_->horizontalHeader()->setHighlightSections(false);
+  // Rows as tall as a line of text needs, not the style's roomy default, so
+  // that 25 of them fit on a screen at 144 DPI.
+  const int row_height =
+      std::max(table_->fontMetrics().height(), table_->style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 6;
+  table_->verticalHeader()->setDefaultSectionSize(row_height);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+  for (int row = 0; row < people; ++row) {
+    const PreviewPerson& p = preview_.people[static_cast<std::size_t>(row)];
+    auto* tick = new QTableWidgetItem;
+    tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    tick->setCheckState(Qt::Checked);
+    table_->setItem(row, kTick, tick);
+    table_->setItem(row, kGroup, read_only_item({}));
+    table_->setItem(row, kName, read_only_item(from_text(p.name)));
+    table_->setItem(row, kId, read_only_item(from_text(p.id)));
+    table_->setItem(row, kPhone, read_only_item(from_text(p.phone)));
+    table_->setItem(row, kNote, read_only_item({}));
+  }
+  // Every column as wide as its widest cell; the group column as wide as the
+  // longest group's title, whichever rows come to hold it.
+  refresh();
+  if (people > 0) table_->item(0, kGroup)->setText(QString::fromStdString(group_title(kGroupCount)));
+  table_->resizeColumnsToContents();
+  refresh();
+  table_->horizontalHeader()->setStretchLastSection(true);
+  connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (!refreshing_ && item->column() == kTick) refresh();
+  });
+
+  passed_label_ = new QLabel(QStringLiteral("没有读入的行（%1）：").arg(preview_.passed_lines.size()), this);
+  passed_ = new PassedList(this);
+  passed_->setObjectName(QStringLiteral("未读入的行"));
+  passed_->setAccessibleName(QStringLiteral("没有读入的行"));
+  passed_label_->setBuddy(passed_);
+  // As tall as its lines (up to four); room to spare goes to the table.
+  passed_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+  for (const Text& line : preview_.passed_lines) passed_->addItem(from_text(line));
+  passed_label_->setVisible(!preview_.passed_lines.empty());
+  passed_->setVisible(!preview_.passed_lines.empty());
+
+
+  auto* buttons = new QDialogButtonBox(this);
+  fill_ = buttons->addButton(QStringLiteral("填入"), QDialogButtonBox::AcceptRole);
+  cancel_ = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+  fill_->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(intro_);
+  layout->addWidget(table_, 1);
+  layout->addWidget(passed_label_);
+  layout->addWidget(passed_);
+  layout->addWidget(clear_);
+  layout->addWidget(buttons);
+
+  setTabOrder(table_, passed_);
+  setTabOrder(passed_, clear_);
+  if (people > 0) table_->setCurrentCell(0, kTick);
+
+  // 25 rows and every column whole, as far as the table's frame goes.
+  const int frame = 2 * table_->frameWidth();
+  int width = frame;
+  for (int c = 0; c < kColumnCount; ++c) width += table_->columnWidth(c);
+  if (people > kRowsInView) width += table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
+  const int rows = std::clamp(people, 5, kRowsInView);
+  const int height = frame + table_->horizontalHeader()->sizeHint().height() + rows * row_height;
+  table->preferred = QSize(width, height);
+  fit_to_screen();
+}
+
+std::vector<bool> PeoplePreviewDialog::ticks() const {
+  std::vector<bool> ticked;
+  for (int row = 0; row < table_->rowCount(); ++row)
+    ticked.push_back(table_->item(row, kTick)->checkState() == Qt::Checked);
+  return ticked;
+}
+
+PreviewChoice PeoplePreviewDialog::choice() const {
+  return PreviewChoice{ticks(), !clear_->isHidden() && clear_->isChecked()};
+}
+
+void PeoplePreviewDialog::refresh() {
+  refreshing_ = true;
+  const std::vector<bool> ticked = ticks();
+  const std::vector<PreviewRow> rows = preview_rows(preview_, ticked);
+  const QColor greyed = palette().color(QPalette::Disabled, QPalette::Text);
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    const PreviewRow& r = rows[static_cast<std::size_t>(row)];
+    const bool on = ticked[static_cast<std::size_t>(row)];
+    QTableWidgetItem* tick = table_->item(row, kTick);
+    // What a screen reader says for the tick's cell, beside its checked state.
+    tick->setData(Qt::AccessibleTextRole, on ? QStringLiteral("填入") : QStringLiteral("不填入"));
+    table_->item(row, kGroup)->setText(from_text(r.group));
+    QTableWidgetItem* note = table_->item(row, kNote);
+    note->setText(from_text(r.note));
+    note->setToolTip(note->text());
+    // Unticked rows and rows past 第二十五组 are not filled: greyed.
+    for (int c = kGroup; c < kColumnCount; ++c) {
+      QTableWidgetItem* cell = table_->item(row, c);
+      if (on && !r.beyond_last)
+        cell->setData(Qt::ForegroundRole, QVariant());
+      else
+        cell->setForeground(greyed);
+    }
+  }
+  const QString caption = from_text(clear_later_caption(preview_, ticked));
+  clear_->setText(caption);
+  clear_->setVisible(!caption.isEmpty());
+  refreshing_ = false;
+}
+
+void PeoplePreviewDialog::fit_to_screen() {
+  QWidget* owner = parentWidget();
+  QScreen* screen = owner != nullptr && owner->screen() != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+  QSize size = sizeHint().expandedTo(minimumSizeHint());
+  if (screen == nullptr) {
+    resize(size);
+    return;
+  }
+  // The frame the window system puts around the main window is the best
+  // guess of this window's own before it is shown.
+  const QMargins m = owner != nullptr && owner->windowHandle() != nullptr ? owner->windowHandle()->frameMargins()
+                                                                         : QMargins();
+  const QRect area = screen->availableGeometry();
+  size = size.boundedTo(QSize(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom()));
+  resize(size);
+  const QSize outer(size.width() + m.left() + m.right(), size.height() + m.top() + m.bottom());
+  // Over the middle of the main window, then inside the screen; where the
+  // screen is smaller, the title bar (the way to move it) stays in view.
+  const QPoint centre = owner != nullptr && owner->isVisible() ? owner->frameGeometry().center() : area.center();
+  int x = centre.x() - outer.width() / 2, y = centre.y() - outer.height() / 2;
+  x = std::max(area.left(), std::min(x, area.left() + area.width() - outer.width()));
+  y = std::max(area.top(), std::min(y, area.top() + area.height() - outer.height()));
+  move(x, y);
+}
+
+void PeoplePreviewDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  table_->setFocus(Qt::OtherFocusReason);
+  activateWindow();
+}
