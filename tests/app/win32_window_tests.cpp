@@ -377,7 +377,7 @@ TEST_F(Win32WindowTest, PastedRowsOfPeopleFillGroupsAfterOneQuestion) {
     EXPECT_EQ(text(edit_box_name(i + 2, "身份证")), w(row.id));
     EXPECT_EQ(text(edit_box_name(i + 2, "手机号")), w(row.phone));
   }
-  EXPECT_EQ(win32_marks::tip_of(control("编辑框4_身份证")), w(window_cases::kLowercaseXMark));
+  EXPECT_EQ(win32_marks::tip_of(control("编辑框4_身份证")), w(window_cases::kRewrittenIdMark));
   EXPECT_EQ(text("编辑框5_姓名"), L"");
   // A single cell with its line break pastes into the box as text, no question.
   put_on_clipboard(w("王五\r\n"));

@@ -61,8 +61,8 @@ inline constexpr const char kOldIdRecords[] =
     "\xC9\xED\xB7\xDD\xD6\xA4=110105491231002\r\n";
 
 // Rows copied from a spreadsheet, header and all, pasted into 编辑框2_姓名:
-// they fill groups 2 to 4; group 3 holds text before, so a question comes
-// first. The last ID ends in a lowercase x, which the checks mark.
+// they fill groups 2 to 4; group 3 holds text before. The last ID ends in a
+// lowercase x, which goes into its box as the capital X forms take, unmarked.
 inline constexpr const char kPeopleTable[] =
     "姓名\t身份证号\t手机号\r\n"
     "张三\t110101198003072514\t13800138000\r\n"
@@ -76,9 +76,9 @@ struct Row {
 inline constexpr Row kPeopleRows[] = {
     {"张三", "110101198003072514", "13800138000"},
     {"阿依古丽·买买提", "440304199001011233", "13900139000"},
-    {"𠮷田", "11010519491231002x", "13700137000"},
+    {"𠮷田", "11010519491231002X", "13700137000"},
 };
-inline constexpr const char kLowercaseXMark[] = "身份证号末位应为大写 X";
+inline constexpr const char kRewrittenIdMark[] = "";
 // Numbers every group's boxes must show whole, and a name too long for its box.
 inline constexpr const char* kWholeIdCardNumber = "11010519491231002X";
 inline constexpr const char* kWholePhoneNumber = "13800138000";

@@ -227,7 +227,7 @@ TEST_F(WindowTest, PastedRowsOfPeopleFillGroupsAfterTheDialog) {
   ASSERT_EQ(dialogs, 1);
   EXPECT_EQ(text("编辑框2_姓名"), QStringLiteral("李"));
   EXPECT_EQ(text("编辑框3_手机号"), QStringLiteral("13000000000"));
-  // Enter, through Shift+Insert: groups 2 to 4, and the checks mark what they mark when typed.
+  // Enter, through Shift+Insert: groups 2 to 4, the lowercase x as the capital X forms take.
   fill = true;
   answer();
   QTest::keyClick(name, Qt::Key_Insert, Qt::ShiftModifier);
@@ -238,7 +238,7 @@ TEST_F(WindowTest, PastedRowsOfPeopleFillGroupsAfterTheDialog) {
     EXPECT_EQ(text(edit_box_name(i + 2, "身份证")), qs(row.id));
     EXPECT_EQ(text(edit_box_name(i + 2, "手机号")), qs(row.phone));
   }
-  EXPECT_EQ(edit("编辑框4_身份证")->toolTip(), qs(window_cases::kLowercaseXMark));
+  EXPECT_EQ(edit("编辑框4_身份证")->toolTip(), qs(window_cases::kRewrittenIdMark));
   EXPECT_EQ(text("编辑框5_姓名"), QString());
   // A single cell with its line break pastes into the box as text, no dialog.
   QGuiApplication::clipboard()->setText(QStringLiteral("王五\r\n"));
