@@ -75,16 +75,18 @@ char32_t ascii_digit(char32_t c) { return in(c, U'０', U'９') ? c - U'０' + U
 bool is_x(char32_t c) { return c == U'X' || c == U'x' || c == U'Ｘ' || c == U'ｘ'; }
 
 // Characters that show nothing: zero-width ones, the byte-order mark, soft
-// hyphens, and what an undecodable byte became.
+// hyphens.
 bool is_invisible(char32_t c) {
-  return in(c, 0x200B, 0x200F) || in(c, 0x2060, 0x2064) || c == 0xFEFF || c == 0x00AD || c == 0xFFFD ||
+  return in(c, 0x200B, 0x200F) || in(c, 0x2060, 0x2064) || c == 0xFEFF || c == 0x00AD ||
          c == 0x180E || c == 0x034F || in(c, 0x202A, 0x202E) || in(c, 0x0000, 0x0008) || in(c, 0x000B, 0x001F) ||
          c == 0x007F;
 }
 
-// Blanks of every width; the tab is a cell's border and is not one.
+// Blanks of every width; the tab is a cell's border and is not one. What an
+// undecodable byte became parts too: it must never join two numbers.
 bool is_blank(char32_t c) {
-  return c == U' ' || c == 0x00A0 || c == 0x3000 || in(c, 0x2000, 0x200A) || c == 0x202F || c == 0x205F;
+  return c == U' ' || c == 0x00A0 || c == 0x3000 || in(c, 0x2000, 0x200A) || c == 0x202F || c == 0x205F ||
+         c == 0xFFFD;
 }
 
 // Emoji and pictographs, their joiners and variation selectors, and the
@@ -1463,8 +1465,25 @@ Text pass_reason_text(PassReason reason) {
   return {};
 }
 
+// What an undecodable byte became (or, under a code page that lacks it, a
+// zero-width or no-break space): between letters it hides inside a name,
+// anywhere else it parts what is around it.
+Str undecodable_placed(Str s) {
+  Str out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != 0xFFFD) {
+      out.push_back(s[i]);
+      continue;
+    }
+    const bool inside_name = !out.empty() && is_letter(out.back()) && i + 1 < s.size() && is_letter(s[i + 1]);
+    if (!inside_name) out.push_back(U' ');
+  }
+  return out;
+}
+
 PeopleReading read_people(const Text& text) {
-  Str s = decode(text);
+  Str s = undecodable_placed(decode(text));
   // The mark a UTF-8 or UTF-16 file or clipboard may start with.
   if (!s.empty() && s.front() == 0xFEFF) s.erase(0, 1);
   if (const std::optional<char32_t> d = table_delimiter(s)) {
@@ -1506,7 +1525,7 @@ PeopleReading read_people(const Text& text) {
 }
 
 bool looks_like_people(const Text& pasted) {
-  const Str s = decode(pasted);
+  const Str s = undecodable_placed(decode(pasted));
   std::vector<View> filled;
   for (const Line& l : lines_of(s))
     if (!blank_line(l.text)) filled.push_back(l.text);

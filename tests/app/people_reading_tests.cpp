@@ -97,6 +97,9 @@ TEST(ReadPeople, WhatPeoplePaste) {
        "张三 (+86)138-0013-8000 " + kId1 + "\n李四 008613900139000\n王五 １３７００１３７０００\n赵六 186.1111.2222\n",
        "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t\t13900139000\nperson\t王五\t\t13700137000\n"
        "person\t赵六\t\t18611112222"},
+      {"an undecodable character (a code page without U+00A0 or U+200B gives one) hides inside a name and parts numbers",
+       "孙\uFFFD七 " + kId1 + "\uFFFD13800138000\n",
+       "person\t孙七\t" + kId1 + "\t13800138000"},
       {"a bank card before the ID: the number with the right check digit is the ID",
        "张三 622202123456789012 " + kId1 + " 13800138000\n",
        "person\t张三\t" + kId1 + "\t13800138000"},
