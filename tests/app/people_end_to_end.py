@@ -7,7 +7,11 @@ holds a name from the 信息.ini beside the program: "将替换：旧名字"), a
 tick that offers to clear the later groups (group 6 holds a phone). A paste
 key pressed while the dialog is in front copies and greys nothing. Esc leaves
 every box as it was; on the second paste Space unticks the focused second row,
-the later row moves up a group, and Enter fills groups 2 and 3.
+the later row moves up a group, and Enter fills groups 2 and 3. Last, the
+bytes LibreOffice Calc put on the clipboard for a sign-up sheet (a title, a
+header with columns we do not fill, phones written with blanks and +86, an
+empty row and a total) are pasted into 编辑框1_姓名: the dialog shows exactly
+the people a careful reader takes from it, and Enter fills them in.
 
 Usage: people_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
 Xvfb, xdotool, xclip, dbus-daemon or the AT-SPI bindings are missing. Bounded
@@ -33,6 +37,9 @@ ROWS = [("张三", "110101198003072514", "13800138000"),
         ("𠮷田", "320102198506153418", "13700137000")]
 RECORDS = "[第三组]\r\n姓名=旧名字\r\n[第六组]\r\n手机号=13600136000\r\n".encode("gb18030")
 DIALOG = "填入名单"
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "people_fixtures")
+CALC_COPY = "calc_customers"
+NUMERALS = "一二三四五六七八九十"
 # Group 2's name box, window-relative: tab control at y 2, group 2 at y 140
 # in it, the box at 70, 18 (80 x 20).
 NAME_BOX_2 = (70 + 40, 2 + 140 + 18 + 10)
@@ -103,20 +110,28 @@ def drive(Atspi, GLib, env, window, program, deadline):
 
 
 def serve_clipboard(env, text):
-    """xclip owning the clipboard with text, in the foreground (no fork), so
-    that stopping the process returned ends it."""
+    """xclip owning the clipboard with text (or bytes, UTF-8), in the
+    foreground (no fork), so that stopping the process returned ends it."""
+    data = text if isinstance(text, bytes) else text.encode("utf-8")
     clip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    clip.stdin.write(text.encode("utf-8"))
+    clip.stdin.write(data)
     clip.stdin.close()
     # Pasted before xclip has taken the clipboard, the paste would find it empty.
     end = time.monotonic() + 10
     while time.monotonic() < end:
         out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, timeout=5)
-        if out.stdout == text.encode("utf-8"):
+        if out.stdout == data:
             break
         time.sleep(0.1)
     return clip
+
+
+def expected_people(name):
+    """The people of a fixture's .expected file: (name, id, phone) each."""
+    with open(os.path.join(FIXTURES, name + ".expected"), encoding="utf-8") as f:
+        return [tuple((line.rstrip("\r\n").split("\t") + ["", "", "", ""])[1:4])
+                for line in f if line.startswith("person\t")]
 
 
 def find_node(Atspi, pid, name, roles):
@@ -217,9 +232,52 @@ def paste_and_check(Atspi, env, window, program, deadline, text, snapshot, boxes
     want.update({("第二组", f): ROWS[0][i] for i, f in enumerate(FIELDS)})
     want.update({("第三组", f): ROWS[2][i] for i, f in enumerate(FIELDS)})
     x.wait_for("groups 2 and 3 filled", lambda: snapshot() == want, deadline, timeout=15)
+    paste_calc_copy(Atspi, GLib, env, window, program, deadline, node, closed)
     x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
     code = program.wait(timeout=deadline.left(20))
     assert code == 0, "exit code %d" % code
+
+
+def paste_calc_copy(Atspi, GLib, env, window, program, deadline, node, closed):
+    """Calc's own clipboard bytes, pasted into 编辑框1_姓名: the dialog lists
+    the expected people in order, and Enter puts them in groups 1 on."""
+    with open(os.path.join(FIXTURES, CALC_COPY + ".txt"), "rb") as f:
+        copied = f.read()
+    people = expected_people(CALC_COPY)
+    clip = serve_clipboard(env, copied)
+    try:
+        box = x.wait_for("第一组 姓名 on the accessibility bus",
+                         lambda: a11y.find_box(Atspi, program.pid, "第一组 姓名"), deadline, timeout=15)
+        where = Atspi.Component.get_extents(box, Atspi.CoordType.SCREEN)
+        x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
+        x.run(env, deadline, "xdotool", "mousemove", str(where.x + where.width // 2),
+              str(where.y + where.height // 2), "click", "1")
+        x.run(env, deadline, "xdotool", "key", "ctrl+v")
+        dialog = x.wait_for("the dialog", lambda: x.visible_window(env, deadline, program.pid, DIALOG),
+                            deadline, timeout=15)
+        table = node("读到的人员", Atspi.Role.TABLE)
+        shown = lambda: [tuple(cells[1:4]) for _, cells in read_table(Atspi, GLib, table)]  # noqa: E731
+        x.wait_for("the Calc copy's people in the dialog", lambda: shown() == people, deadline, timeout=10)
+        x.run(env, deadline, "xdotool", "windowfocus", "--sync", dialog, "key", "Return")
+        closed()
+    finally:
+        x.stop(clip)
+
+    def filled():
+        got = []
+        for g in range(len(people)):
+            row = []
+            for f in FIELDS:
+                n = a11y.find_box(Atspi, program.pid, "第%s组 %s" % (NUMERALS[g], f))
+                n.clear_cache()
+                row.append(Atspi.Text.get_text(n, 0, -1))
+            got.append(tuple(row))
+        return got
+
+    try:
+        x.wait_for("the Calc copy's people in groups 1 on", lambda: filled() == people, deadline, timeout=15)
+    except AssertionError:
+        raise AssertionError("groups 1 on hold %r, not %r" % (filled(), people))
 
 
 if __name__ == "__main__":
