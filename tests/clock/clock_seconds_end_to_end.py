@@ -114,14 +114,21 @@ def read_for(node, seconds):
 
 
 def judge(readings, delay, limit):
-    start = readings[0][0] + SETTLE
     calls = [ended - began for began, ended, _ in readings]
     gaps = [b[1] - a[1] for a, b in zip(readings, readings[1:])]
-    firsts = []  # (second, the reading's end, the previous reading's start) where each text first shows
-    for previous, reading in zip(readings, readings[1:]):
-        if reading[2] != previous[2]:
-            firsts.append((page_second(reading[2]), reading[1], previous[0]))
-    watched = [f for f in firsts if f[2] >= start]
+    changes = [(previous[0], reading[1], reading[2]) for previous, reading in zip(readings, readings[1:])
+               if reading[2] != previous[2]]
+    how = ("the accessibility bus answered in %.2f ms at the median (%.2f ms at the 95th percentile), a reading "
+           "every %.2f ms" % (statistics.median(calls) * 1000, sorted(calls)[int(0.95 * (len(calls) - 1))] * 1000,
+                              statistics.median(gaps) * 1000))
+    return judge_changes(changes, readings[0][0] + SETTLE, delay, limit, how, "clock seconds end to end")
+
+
+def judge_changes(changes, start, delay, limit, how, name):
+    """changes: (the previous reading's start, the end of the reading that saw
+    it, the text) for each change of the text; those after start count."""
+    watched = [(page_second(text), seen, written_after) for written_after, seen, text in changes
+               if written_after >= start]
     assert len(watched) >= WATCH - SETTLE - 2, "only %d seconds shown in %.0f s" % (len(watched), WATCH - SETTLE)
     seconds = [second for second, _, _ in watched]
     assert seconds == list(range(seconds[0], seconds[0] + len(seconds))), \
@@ -132,12 +139,10 @@ def judge(readings, delay, limit):
         assert seen >= turn, "second %d seen %.1f ms before the page's turn" % (second, (turn - seen) * 1000)
         late.append(((seen - turn) * 1000, (written_after - turn) * 1000))
     most = sorted(at_most for at_most, _ in late)
-    print("clock seconds end to end (page %d ms late): %d seconds, each seen at most %.1f ms after the page's "
-          "turn at the median, %.1f ms at the 95th percentile, %.1f ms at worst; the accessibility bus answered in "
-          "%.2f ms at the median (%.2f ms at the 95th percentile), a reading every %.2f ms"
-          % (delay * 1000, len(late), statistics.median(most), most[int(0.95 * (len(most) - 1))], most[-1],
-             statistics.median(calls) * 1000, sorted(calls)[int(0.95 * (len(calls) - 1))] * 1000,
-             statistics.median(gaps) * 1000))
+    print("%s (page %d ms late): %d seconds, each seen at most %.1f ms after the page's turn at the median, "
+          "%.1f ms at the 95th percentile, %.1f ms at worst; %s"
+          % (name, delay * 1000, len(late), statistics.median(most), most[int(0.95 * (len(most) - 1))], most[-1],
+             how))
     # This machine's cores are shared with builds: a reading, or the
     # program's GUI thread, may wait for a core now and then. Two seconds in
     # twenty may be seen later than the limit, none later than 250 ms (as a
