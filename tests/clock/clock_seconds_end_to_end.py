@@ -124,9 +124,11 @@ def judge(readings, delay, limit):
     return judge_changes(changes, readings[0][0] + SETTLE, delay, limit, how, "clock seconds end to end")
 
 
-def judge_changes(changes, start, delay, limit, how, name):
+def judge_changes(changes, start, delay, limit, how, name, tight=True):
     """changes: (the previous reading's start, the end of the reading that saw
-    it, the text) for each change of the text; those after start count."""
+    it, the text) for each change of the text; those after start count. With
+    tight readings the limit holds for the latest each second can have been
+    written; without, for the earliest (see win32_clock_end_to_end.py)."""
     watched = [(page_second(text), seen, written_after) for written_after, seen, text in changes
                if written_after >= start]
     assert len(watched) >= WATCH - SETTLE - 2, "only %d seconds shown in %.0f s" % (len(watched), WATCH - SETTLE)
@@ -139,16 +141,18 @@ def judge_changes(changes, start, delay, limit, how, name):
         assert seen >= turn, "second %d seen %.1f ms before the page's turn" % (second, (turn - seen) * 1000)
         late.append(((seen - turn) * 1000, (written_after - turn) * 1000))
     most = sorted(at_most for at_most, _ in late)
+    least = sorted(at_least for _, at_least in late)
     print("%s (page %d ms late): %d seconds, each seen at most %.1f ms after the page's turn at the median, "
-          "%.1f ms at the 95th percentile, %.1f ms at worst; %s"
+          "%.1f ms at the 95th percentile, %.1f ms at worst; written no earlier than %.1f ms after it at the median, "
+          "%.1f ms at worst; %s"
           % (name, delay * 1000, len(late), statistics.median(most), most[int(0.95 * (len(most) - 1))], most[-1],
-             how))
+             statistics.median(least), least[-1], how))
     # This machine's cores are shared with builds: a reading, or the
     # program's GUI thread, may wait for a core now and then. Two seconds in
     # twenty may be seen later than the limit, none later than 250 ms (as a
     # second written only when an answer comes would be).
     over = ["second %d: %.1f to %.1f ms" % (watched[i][0], at_least, at_most)
-            for i, (at_most, at_least) in enumerate(late) if at_most > limit * 1000]
+            for i, (at_most, at_least) in enumerate(late) if (at_most if tight else at_least) > limit * 1000]
     if over:
         print("seen after %.0f ms (written between these bounds): %s" % (limit * 1000, "; ".join(over)))
     assert len(over) <= 2, "%d seconds seen more than %.0f ms after the page's turn" % (len(over), limit * 1000)

@@ -225,8 +225,11 @@ TEST(NetworkClock, AnswerIsShownAtOnceThenEachSecondAtItsTurn) {
   NetworkClock clock({.aim_queries = false});
   tick_and_answer(clock, w);
   EXPECT_EQ(status_utf8(w), kPrefix + "2024年3月5日9时7分59秒");
-  EXPECT_EQ(text_to_utf8(w.status_tip), "正在校准，误差暂不超过 ±1.00 秒");
-  // One answer: the turn lies up to a second and the round trip ahead.
+  // One answer: the turn lies up to a second and the round trip ahead
+  // (under Wine a new connection's round trip takes up to a tenth of that).
+  const std::string tip = text_to_utf8(w.status_tip);
+  EXPECT_EQ(tip.rfind("正在校准，误差暂不超过 ±1.", 0), 0u) << tip;
+  EXPECT_TRUE(tip.ends_with(" 秒")) << tip;
   const int aimed = w.periods["时钟_秒"];
   EXPECT_GE(aimed, 900);
   EXPECT_LE(aimed, 1100);
