@@ -9,11 +9,12 @@ each seen within LIMIT ms after it (two in twenty may be later, by up to
 250 ms). The status bar's tooltip must say how sure the time is.
 
 Under Wine here the reading that sees a new second stalls: it ends some 30
-to 130 ms after the page's turn, while the reading before it began within a
-few ms of the turn (the driver's own WM_GETTEXT, a cross-process message
-through the wineserver, waits while the program's query, which Wine's WinHTTP
-sends on a new connection each time, goes out at the turn; painting the
-status bar itself takes under 1 ms). So the readings bound each second's
+to 160 ms after the page's turn, while the reading before it began within a
+few ms of the turn. The cause is not pinned down: painting the status bar
+takes under 1 ms (measured in the window test's process); the program's
+query, which Wine's WinHTTP sends on a new connection each time, goes out
+near the turn, and the driver's WM_GETTEXT crosses processes through the
+wineserver. So the readings bound each second's
 writing tightly from below only: the limit is asserted for the earliest each
 second can have been written, never before the page's turn, and the latest
 must stay within 250 ms (a second written only when an answer came would
