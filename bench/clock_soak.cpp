@@ -106,7 +106,7 @@ bool soak(const char* what, const std::string& answer, int drop_every) {
   bool ok = true;
   {
     test_support::MemoryWindow window;
-    NetworkClock clock;
+    NetworkClock clock({.aim_queries = false});  // each tick at once, not at its moment
     long rss_start = 0, rss_most = 0;
     Descriptors fds_start;
     int zero_times = 0, changed_at = -1;

@@ -62,12 +62,13 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   t.push_back({"按钮_显示_关闭", toggle_clock});
   auto clock = std::make_shared<NetworkClock>(clock_settings);
   t.push_back({"时钟", [clock](Window& w) { clock->show_network_time(w); }});
+  t.push_back({std::string(kSecondTimer), [clock](Window& w) { clock->show_next_second(w); }});
   // Whatever an event changed, the mark follows the current person; the
   // page follows too, except on the clock's tick and on an edit box's own
   // change, which must not turn the page under someone typing.
   for (EventBinding& b : t) {
     const bool follow_page =
-        b.control != "时钟" && b.control != kUnsavedCopyTimer && !b.control.starts_with("编辑框");
+        b.control != "时钟" && b.control != kSecondTimer && b.control != kUnsavedCopyTimer && !b.control.starts_with("编辑框");
     b.handler = [inner = std::move(b.handler), keys, follow_page](Window& w) {
       inner(w);
       keys->refresh(w, follow_page);

@@ -187,6 +187,10 @@ WindowLayout build_main_window_layout() {
   ControlDef timer = control("时钟", ControlKind::timer, "", -1, {});
   timer.timer_period_ms = 900;
   out.push_back(std::move(timer));
+  // Aimed at each turn of the time page's second; stopped until an answer.
+  ControlDef second_timer = control("时钟_秒", ControlKind::timer, "", -1, {});
+  second_timer.timer_precise = true;
+  out.push_back(std::move(second_timer));
   // Stopped until a record box changes; then it writes the unsaved copy.
   out.push_back(control(std::string(kUnsavedCopyTimer), ControlKind::timer, "", -1, {}));
   return w;

@@ -61,6 +61,7 @@ struct ControlDef {
   std::string font_family;
   int font_pixels = 0;
   int timer_period_ms = 0;      // timer only
+  bool timer_precise = false;   // timer only: aimed at a moment, so fired to the millisecond
   std::string accessible_name;  // what a screen reader says, when the caption is not enough
   std::string tooltip;          // shown when the pointer rests on the control; empty for none
 };

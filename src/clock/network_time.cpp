@@ -8,7 +8,18 @@
 
 namespace {
 
-DateTime query(const Text& url, std::shared_ptr<HttpRequestObject>* object, std::optional<int> timeout_seconds) {
+std::optional<DateTime> read_beijing_time(const Text& date_text) {
+  SystemTime record{};
+  if (!internet_time_to_system_time(date_text, record)) return std::nullopt;
+  const DateTime t = make_datetime(
+      static_cast<std::int16_t>(record.wYear), static_cast<std::int16_t>(record.wMonth),
+      static_cast<std::int16_t>(record.wDay), static_cast<std::int16_t>(record.wHour),
+      static_cast<std::int16_t>(record.wMinute), static_cast<std::int16_t>(record.wSecond));
+  return datetime_add_hours(t, 8);
+}
+
+std::optional<DateTime> query(const Text& url, std::shared_ptr<HttpRequestObject>* object,
+                              std::optional<int> timeout_seconds) {
   Text headers;
   WebRequestOptions options;
   options.url = url;
@@ -17,17 +28,26 @@ DateTime query(const Text& url, std::shared_ptr<HttpRequestObject>* object, std:
   options.timeout_seconds = timeout_seconds;
   options.request_object = object;
   web_request(options);
-  return http_date_to_beijing_time(date_header_text(headers));
+  return read_beijing_time(date_header_text(headers));
 }
 
 }  // namespace
 
-DateTime fetch_network_time(const Text& url) { return query(url, nullptr, std::nullopt); }
+DateTime fetch_network_time(const Text& url) {
+  return query(url, nullptr, std::nullopt).value_or(zero_network_time());
+}
 
 DateTime fetch_network_time(const Text& url, std::shared_ptr<HttpRequestObject>& object,
                             std::optional<int> timeout_seconds) {
+  return query(url, &object, timeout_seconds).value_or(zero_network_time());
+}
+
+std::optional<DateTime> query_network_time(const Text& url, std::shared_ptr<HttpRequestObject>& object,
+                                           std::optional<int> timeout_seconds) {
   return query(url, &object, timeout_seconds);
 }
+
+DateTime zero_network_time() { return datetime_add_hours(DateTime{}, 8); }
 
 Text date_header_text(const Text& headers) {
   // Header names are case-insensitive: some front-ends send "date:". Only a
@@ -47,11 +67,5 @@ Text date_header_text(const Text& headers) {
 }
 
 DateTime http_date_to_beijing_time(const Text& date_text) {
-  SystemTime record{};
-  internet_time_to_system_time(date_text, record);
-  const DateTime t = make_datetime(
-      static_cast<std::int16_t>(record.wYear), static_cast<std::int16_t>(record.wMonth),
-      static_cast<std::int16_t>(record.wDay), static_cast<std::int16_t>(record.wHour),
-      static_cast<std::int16_t>(record.wMinute), static_cast<std::int16_t>(record.wSecond));
-  return datetime_add_hours(t, 8);
+  return read_beijing_time(date_text).value_or(zero_network_time());
 }

@@ -286,6 +286,24 @@ DateTime make_datetime(int year, int month, int day, int hour, int minute, int s
   return t;
 }
 
+long long datetime_to_seconds(const DateTime& t) {
+  const long long days = days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+  return ((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
+}
+
+DateTime datetime_from_seconds(long long seconds) {
+  const long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const long long in_day = seconds - days * 86400;
+  DateTime out;
+  civil_from_days(days, out.year, out.month, out.day);
+  if (out.year < 100) return make_datetime(100, 1, 1, 0, 0, 0);
+  if (out.year > 9999) return make_datetime(9999, 12, 31, 23, 59, 59);
+  out.hour = static_cast<int>(in_day / 3600);
+  out.minute = static_cast<int>(in_day / 60 % 60);
+  out.second = static_cast<int>(in_day % 60);
+  return out;
+}
+
 DateTime datetime_add_hours(const DateTime& t, int hours) {
   long long total_hours = days_from_civil(t.year, static_cast<unsigned>(t.month),
                                           static_cast<unsigned>(t.day)) * 24 + t.hour +

@@ -64,3 +64,7 @@ bool bytes_equal(const Bytes& a, const Bytes& b);
 // Brings each field into its range first, so it never fails.
 DateTime make_datetime(int year, int month, int day, int hour, int minute, int second);
 DateTime datetime_add_hours(const DateTime& t, int hours);
+// Whole seconds since 1 January of year 0, and back (kept to the years 100
+// to 9999 as datetime_add_hours keeps them): for counting a clock's seconds.
+long long datetime_to_seconds(const DateTime& t);
+DateTime datetime_from_seconds(long long seconds);

@@ -71,6 +71,8 @@ public:
 
   // The one text pane of the status bar.
   virtual void set_status_text(const Text& text) = 0;
+  // The status bar's tooltip; the empty text removes it.
+  virtual void set_status_tip(const Text& tip) = 0;
 
   // Timer period in milliseconds; 0 stops the timer.
   virtual int timer_period(std::string_view name) const = 0;

@@ -24,7 +24,14 @@
 //   win32_driver text CONTROL          print the control's text
 //   win32_driver set CONTROL TEXT      replace the control's text
 //   win32_driver type CONTROL TEXT     select all, then type TEXT key by key
-//   win32_driver tip CONTROL           print the tooltip of a marked edit box
+//   win32_driver tip CONTROL           print the tooltip of a control (a marked edit box,
+//                                      the status bar)
+//   win32_driver watch CONTROL MS      read the control's text every millisecond or so for
+//                                      MS ms; for each change a line "BEGAN ENDED TEXT": the
+//                                      reading before it began at BEGAN, the one that saw it
+//                                      ended at ENDED (the wall clock, seconds since 1970);
+//                                      last a line "readings N MEDIAN_MS P95_MS" of how long
+//                                      each reading took
 //   win32_driver shown_tip -           print the text of the tooltip shown now, "" for none
 //   win32_driver click CONTROL         click a button
 //   win32_driver enabled CONTROL       print 1 or 0
@@ -49,15 +56,18 @@
 //   win32_driver focus -               print the name of the control with the keyboard focus,
 //                                      "-" when none of the layout's has it
 #include <windows.h>
+#include <mmsystem.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "app/layout.h"
 #include "app/win32/control_id.h"
@@ -411,6 +421,50 @@ int main() {
   }
   if (command == L"tip") {
     print_utf8(win32_marks::tip_of(control));
+    return 0;
+  }
+  if (command == L"watch" && argc > 3) {
+    // The wall clock here, in the test's own process, against the test's
+    // page: the program itself never reads it.
+    // Read once, then carried on by the performance counter (the precise
+    // wall clock needs a newer Windows than the build aims at).
+    FILETIME f;
+    GetSystemTimeAsFileTime(&f);
+    const unsigned long long ticks = (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+    const double anchor = static_cast<double>(ticks - 116444736000000000ULL) / 1e7;
+    LARGE_INTEGER frequency, start;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const auto now = [&] {
+      LARGE_INTEGER c;
+      QueryPerformanceCounter(&c);
+      return anchor + static_cast<double>(c.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    };
+    timeBeginPeriod(1);  // the driver's own sleeps, to the millisecond
+    const double end = now() + _wtoi(argv[3]) / 1000.0;
+    std::vector<double> took;
+    std::wstring last;
+    double last_began = 0;
+    for (double began = now(); began < end; began = now()) {
+      // One message, into room enough: the length asked first may belong
+      // to the text before a change.
+      wchar_t buffer[512] = L"";
+      const auto got = SendMessageW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
+      const std::wstring text(buffer, static_cast<std::size_t>(got > 0 ? got : 0));
+      const double ended = now();
+      took.push_back(ended - began);
+      if (text != last && !took.empty() && took.size() > 1)
+        std::printf("%.6f %.6f %s\n", last_began, ended, utf8(text).c_str());
+      last = text;
+      last_began = began;
+      Sleep(1);
+    }
+    std::sort(took.begin(), took.end());
+    if (!took.empty())
+      std::printf("readings %zu %.3f %.3f\n", took.size(), took[took.size() / 2] * 1000,
+                  took[took.size() * 95 / 100] * 1000);
+    std::fflush(stdout);
+    timeEndPeriod(1);
     return 0;
   }
   if (command == L"click") {

@@ -8,46 +8,50 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "win32_remote.h"
 
 namespace win32_marks {
 
-struct OwnedTooltip {
+struct OwnedTooltips {
   HWND owner;
-  HWND found;
+  std::vector<HWND> found;
 };
 
 inline BOOL CALLBACK match_tooltip(HWND hwnd, LPARAM data) {
-  auto* search = reinterpret_cast<OwnedTooltip*>(data);
+  auto* search = reinterpret_cast<OwnedTooltips*>(data);
   wchar_t class_name[64] = L"";
   GetClassNameW(hwnd, class_name, 64);
-  if (lstrcmpiW(class_name, TOOLTIPS_CLASSW) != 0 || GetWindow(hwnd, GW_OWNER) != search->owner) return TRUE;
-  search->found = hwnd;
-  return FALSE;
+  if (lstrcmpiW(class_name, TOOLTIPS_CLASSW) == 0 && GetWindow(hwnd, GW_OWNER) == search->owner)
+    search->found.push_back(hwnd);
+  return TRUE;
 }
 
-// The tooltip text of an edit box; empty when the box has none.
-inline std::wstring tip_of(HWND edit) {
-  OwnedTooltip search{GetAncestor(edit, GA_ROOT), nullptr};
+// The tooltip text of a control (a marked edit box, the status bar); empty
+// when it has none. The window owns more than one tooltip: each is asked.
+inline std::wstring tip_of(HWND control) {
+  OwnedTooltips search{GetAncestor(control, GA_ROOT), {}};
   EnumWindows(&match_tooltip, reinterpret_cast<LPARAM>(&search));
-  if (search.found == nullptr) return {};
-  struct Block {
-    TTTOOLINFOW tool;
-    wchar_t text[256];
-  };
-  RemoteBlock<Block> memory(search.found);
-  if (memory.remote() == nullptr) return {};
-  Block block{};
-  block.tool.cbSize = TTTOOLINFOW_V2_SIZE;
-  block.tool.hwnd = GetParent(edit);
-  block.tool.uId = reinterpret_cast<UINT_PTR>(edit);
-  block.tool.lpszText = memory.remote()->text;
-  if (!memory.write(block)) return {};
-  SendMessageW(search.found, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&memory.remote()->tool));
-  if (!memory.read(block)) return {};
-  block.text[255] = L'\0';
-  return block.text;
+  for (HWND tooltip : search.found) {
+    struct Block {
+      TTTOOLINFOW tool;
+      wchar_t text[256];
+    };
+    RemoteBlock<Block> memory(tooltip);
+    if (memory.remote() == nullptr) continue;
+    Block block{};
+    block.tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    block.tool.hwnd = GetParent(control);
+    block.tool.uId = reinterpret_cast<UINT_PTR>(control);
+    block.tool.lpszText = memory.remote()->text;
+    if (!memory.write(block)) continue;
+    SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&memory.remote()->tool));
+    if (!memory.read(block)) continue;
+    block.text[255] = L'\0';
+    if (block.text[0] != L'\0') return block.text;
+  }
+  return {};
 }
 
 inline BOOL CALLBACK match_shown_tooltip(HWND hwnd, LPARAM data) {

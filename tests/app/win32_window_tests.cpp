@@ -514,6 +514,11 @@ TEST_F(Win32WindowTest, TimerStatusBarAndPostedTasks) {
   // The status bar's first pane answers WM_GETTEXT, also across processes.
   window_->set_status_text(utf8_to_text("     当前北京时间为：2024年1月1日𠮷"));
   EXPECT_EQ(window_text(control("状态条")), L"     当前北京时间为：2024年1月1日𠮷");
+  // Its tooltip, set, changed and taken away.
+  for (const char* tip : {"正在校准，误差暂不超过 ±0.35 秒", "误差不超过 ±0.02 秒", ""}) {
+    window_->set_status_tip(utf8_to_text(tip));
+    EXPECT_EQ(win32_marks::tip_of(control("状态条")), w(tip));
+  }
 
   // A task posted from another thread runs later, on this thread.
   const DWORD gui_thread = GetCurrentThreadId();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QClipboard>
@@ -505,6 +506,12 @@ TEST_F(WindowTest, TimerPeriodAndStatusBarThroughTheWindowInterface) {
 
   window_->set_status_text(utf8_to_text("     当前北京时间为：2024年1月1日𠮷"));
   EXPECT_EQ(window_->status_text(), QStringLiteral("     当前北京时间为：2024年1月1日𠮷"));
+  window_->set_status_tip(utf8_to_text("误差不超过 ±0.02 秒"));
+  auto* status = window_->findChild<QLabel*>(QStringLiteral("状态条文本"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->toolTip(), QStringLiteral("误差不超过 ±0.02 秒"));
+  window_->set_status_tip({});
+  EXPECT_TRUE(status->toolTip().isEmpty());
   window_->set_check_box_ticked("选择框_记住配置", true);
   EXPECT_TRUE(window_->check_box_ticked("选择框_记住配置"));
   // Setting the state is not a click: no handler ran, so the window is not on top.

@@ -216,6 +216,93 @@ TEST(NetworkClock, ToggleStopsAndResumesTheTimer) {
   EXPECT_EQ(w.periods["时钟"], 900);
 }
 
+// The seconds after an answer: written by the timer 时钟_秒 at each turn,
+// once each; a timer that fires early only aims again.
+TEST(NetworkClock, AnswerIsShownAtOnceThenEachSecondAtItsTurn) {
+  LoopbackServer server(head({"Date: Tue, 05 Mar 2024 01:07:59 GMT"}));
+  g_time_page_url = server.url("/");
+  MemoryWindow w;
+  NetworkClock clock({.aim_queries = false});
+  tick_and_answer(clock, w);
+  EXPECT_EQ(status_utf8(w), kPrefix + "2024年3月5日9时7分59秒");
+  // One answer: the turn lies up to a second and the round trip ahead
+  // (under Wine a new connection's round trip takes up to a tenth of that).
+  const std::string tip = text_to_utf8(w.status_tip);
+  EXPECT_EQ(tip.rfind("正在校准，误差暂不超过 ±1.", 0), 0u) << tip;
+  EXPECT_TRUE(tip.ends_with(" 秒")) << tip;
+  const int aimed = w.periods["时钟_秒"];
+  EXPECT_GE(aimed, 900);
+  EXPECT_LE(aimed, 1100);
+
+  const int writes = w.status_writes;
+  clock.show_next_second(w);  // early
+  EXPECT_EQ(w.status_writes, writes);
+  EXPECT_GT(w.periods["时钟_秒"], 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(w.periods["时钟_秒"]));
+  clock.show_next_second(w);
+  EXPECT_EQ(status_utf8(w), kPrefix + "2024年3月5日9时8分");  // the minute turns with it
+  EXPECT_EQ(w.status_writes, writes + 1);
+  clock.show_next_second(w);  // at once again: that second is shown already
+  EXPECT_EQ(w.status_writes, writes + 1);
+  EXPECT_GE(w.periods["时钟_秒"], 900);
+}
+
+TEST(NetworkClock, FailedQueryShowsTheZeroTimeUntilTheNextAnswer) {
+  LoopbackServer server(head({"Date: Tue, 05 Mar 2024 01:07:00 GMT"}));
+  g_time_page_url = server.url("/");
+  MemoryWindow w;
+  NetworkClock clock({.timeout_seconds = 1, .aim_queries = false});
+  tick_and_answer(clock, w);
+  EXPECT_GT(w.periods["时钟_秒"], 0);
+
+  g_time_page_url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+  tick_and_answer(clock, w);
+  if (!test_support::running_under_wine()) {
+    EXPECT_EQ(status_utf8(w), kZeroTime);  // Wine: see ServerAnswerGivesTheStatusText
+  }
+  EXPECT_EQ(text_to_utf8(w.status_tip), "未能从网页读到时间");
+  EXPECT_EQ(w.periods["时钟_秒"], 0);
+  const int writes = w.status_writes;
+  clock.show_next_second(w);  // a tick already on its way
+  EXPECT_EQ(w.status_writes, writes);
+
+  // The next answer shows the time again; the estimate kept its answers.
+  g_time_page_url = server.url("/");
+  for (int i = 0; i < 100 && clock.query_running(); ++i) std::this_thread::sleep_for(10ms);
+  tick_and_answer(clock, w);
+  EXPECT_EQ(status_utf8(w).rfind(kPrefix + "2024年3月5日9时7分", 0), 0u);
+  EXPECT_GT(w.periods["时钟_秒"], 0);
+}
+
+TEST(NetworkClock, StoppedClockShowsTheAnswerUnderWayButNoMoreSeconds) {
+  LoopbackServer server(head({"Date: Tue, 05 Mar 2024 01:07:00 GMT"}), {.delay = 300ms});
+  g_time_page_url = server.url("/");
+  MemoryWindow w;
+  NetworkClock clock({.aim_queries = false});
+  clock.show_network_time(w);
+  toggle_clock(w);  // stopped while the query runs
+  EXPECT_EQ(w.periods["时钟"], 0);
+  EXPECT_EQ(w.periods["时钟_秒"], 0);
+  ASSERT_TRUE(w.wait_and_run_tasks());
+  EXPECT_EQ(status_utf8(w), kPrefix + "2024年3月5日9时7分");
+  EXPECT_EQ(w.periods["时钟_秒"], 0);
+  toggle_clock(w);  // resumed: the seconds go on at once
+  EXPECT_EQ(w.periods["时钟"], 900);
+  EXPECT_EQ(w.periods["时钟_秒"], 1);
+}
+
+TEST(NetworkClock, TooltipTellsHowSureTheTimeIs) {
+  PageClockEstimate e;
+  EXPECT_EQ(text_to_utf8(clock_status_tip(e)), "");
+  e.add({10s, 10s + 1ms, 100});
+  EXPECT_EQ(text_to_utf8(clock_status_tip(e)), "正在校准，误差暂不超过 ±1.00 秒");  // 0.991, rounded up
+  // Read 1 ms before and just after the turn: settled, split evenly.
+  e.add({11s - 2ms, 11s - 1ms, 100});
+  e.add({11s, 11s + 1ms, 101});
+  EXPECT_TRUE(e.settled());
+  EXPECT_EQ(text_to_utf8(clock_status_tip(e)), "误差不超过 ±0.01 秒");
+}
+
 TEST(DateHeaderText, ValueOfTheFirstDateLineUpToItsCrLf) {
   const std::pair<const char*, const char*> cases[] = {
       {"Server: x\r\nDate: Tue, 05 Mar 2024 01:07:00 GMT\r\n", " Tue, 05 Mar 2024 01:07:00 GMT"},

@@ -1,6 +1,6 @@
 // An in-memory main window for handler tests and benchmarks: each control's
 // state in a map by its name. Buttons start enabled, check boxes unticked,
-// and the timer 时钟 runs at 900 ms, as in the real window. Posted tasks
+// and the timer 时钟 runs at 900 ms, as in the real window (时钟_秒 stopped). Posted tasks
 // wait in a queue until the test runs them, so tests stay deterministic.
 #pragma once
 
@@ -61,7 +61,11 @@ public:
     preview_choices.pop_front();
     return choice;
   }
-  void set_status_text(const Text& text) override { status = text; }
+  void set_status_text(const Text& text) override {
+    status = text;
+    ++status_writes;
+  }
+  void set_status_tip(const Text& tip) override { status_tip = tip; }
   int timer_period(std::string_view name) const override {
     const auto it = periods.find(name);
     return it == periods.end() ? 0 : it->second;
@@ -134,7 +138,8 @@ public:
   std::map<std::string, bool, std::less<>> ticked;
   std::map<std::string, int, std::less<>> periods{{"时钟", 900}};
   std::map<std::string, Text, std::less<>> marks;  // marked edit boxes and their reasons
-  Text clipboard, status;
+  Text clipboard, status, status_tip;
+  int status_writes = 0;
   std::string focus;
   struct Message {
     Text text, caption;

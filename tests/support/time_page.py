@@ -1,7 +1,10 @@
 """A time page for end-to-end tests: an HTTP server on 127.0.0.1 with a port
-of its own choosing that answers every HEAD and GET with a fixed Date header,
-and records the requests. program_env() gives the environment that points the
-end-to-end build of the program at it."""
+of its own choosing that answers every HEAD and GET with a Date header, and
+records the requests. The date is fixed, or (serve_clock) the wall clock plus
+an offset, read as the request comes in and cut to whole seconds as a web
+server does, the answer going out a delay later. program_env() gives the
+environment that points the end-to-end build of the program at it."""
+import email.utils
 import http.server
 import threading
 import time
@@ -12,8 +15,10 @@ URL_VARIABLE = "LANQILU_E2E_TIME_PAGE_URL"
 class TimePageServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, date):
+    def __init__(self, date, offset=None, delay=0.0):
         self.date = date
+        self.offset = offset  # set: the page's clock is the wall clock plus this many seconds
+        self.delay = delay
         self.lock = threading.Lock()
         self.connections = 0
         self.requests = []  # (monotonic time, method, headers)
@@ -39,11 +44,16 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.server.connections += 1
 
     def date_time_string(self, timestamp=None):
-        return self.server.date
+        if self.server.offset is None:
+            return self.server.date
+        return email.utils.formatdate(self.read_at + self.server.offset, usegmt=True)
 
     def do_HEAD(self):
+        self.read_at = time.time()
         with self.server.lock:
             self.server.requests.append((time.monotonic(), self.command, dict(self.headers)))
+        if self.server.delay:
+            time.sleep(self.server.delay)
         self.send_response(200)
         self.send_header("Content-Length", "0")
         self.end_headers()
@@ -56,6 +66,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
 def serve(date):
     return TimePageServer(date)
+
+
+def serve_clock(offset, delay=0.0):
+    return TimePageServer(None, offset, delay)
 
 
 def program_env(server):

@@ -199,4 +199,20 @@ TEST(DateTime, AddHoursCarriesOverDaysMonthsYears) {
   for (const auto& c : cases) EXPECT_EQ(datetime_add_hours(c.from, c.hours), c.to);
 }
 
+TEST(DateTime, SecondsCountAcrossMinutesDaysAndYears) {
+  const struct {
+    DateTime from;
+    long long seconds;
+    DateTime to;
+  } cases[] = {
+      {{2024, 3, 5, 9, 7, 59}, 1, {2024, 3, 5, 9, 8, 0}},
+      {{2023, 12, 31, 23, 59, 59}, 1, {2024, 1, 1, 0, 0, 0}},
+      {{2024, 2, 28, 23, 59, 30}, 60, {2024, 2, 29, 0, 0, 30}},
+      {{2024, 3, 1, 0, 0, 0}, -1, {2024, 2, 29, 23, 59, 59}},
+      {{100, 1, 1, 0, 0, 0}, -1, {100, 1, 1, 0, 0, 0}},  // kept to the years 100 to 9999
+      {{9999, 12, 31, 23, 59, 59}, 1, {9999, 12, 31, 23, 59, 59}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(datetime_from_seconds(datetime_to_seconds(c.from) + c.seconds), c.to);
+}
+
 }  // namespace

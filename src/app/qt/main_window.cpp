@@ -209,6 +209,7 @@ void MainWindow::build(const WindowLayout& window_layout) {
       auto* timer = new QTimer(this);
       timer->setObjectName(qs(c.name));
       timer->setInterval(c.timer_period_ms);
+      if (c.timer_precise) timer->setTimerType(Qt::PreciseTimer);  // coarse ones may be 5% late
       const std::string name = c.name;
       connect(timer, &QTimer::timeout, this, [this, name] { fire(name); });
       timers_[c.name] = timer;
@@ -570,6 +571,10 @@ std::optional<PreviewChoice> MainWindow::preview_people(const PeoplePreview& pre
 
 void MainWindow::set_status_text(const Text& text) {
   if (status_text_ != nullptr) status_text_->setText(from_text(text));
+}
+
+void MainWindow::set_status_tip(const Text& tip) {
+  if (status_text_ != nullptr) status_text_->setToolTip(from_text(tip));
 }
 
 int MainWindow::timer_period(std::string_view name) const {

@@ -41,6 +41,7 @@ public:
   bool ask_yes_no(const Text& text, const Text& caption) override;
   std::optional<PreviewChoice> preview_people(const PeoplePreview& preview) override;
   void set_status_text(const Text& text) override;
+  void set_status_tip(const Text& tip) override;
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;
   void set_window_topmost(bool on) override;

@@ -309,6 +309,7 @@ void Win32MainWindow::make_fonts() {
                  TRUE);
   }
   if (tooltip_ != nullptr) SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  if (status_tip_ != nullptr) SendMessageW(status_tip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
   if (old_font != nullptr) DeleteObject(old_font);
   for (auto& [name, font] : old_named) DeleteObject(font);
 }
@@ -764,6 +765,32 @@ std::optional<PreviewChoice> Win32MainWindow::preview_people(const PeoplePreview
 
 void Win32MainWindow::set_status_text(const Text& text) {
   if (status_bar_ != nullptr) SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text_to_wide(text).c_str()));
+}
+
+// A tooltip of its own over the whole bar: the status bar's own tips show only
+// for a pane whose text is cut.
+void Win32MainWindow::set_status_tip(const Text& tip) {
+  if (status_bar_ == nullptr) return;
+  std::wstring text = text_to_wide(tip);
+  if (status_tip_ == nullptr) {
+    if (text.empty()) return;
+    status_tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                  instance(), nullptr);
+    if (status_tip_ == nullptr) return;
+    SendMessageW(status_tip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = GetParent(status_bar_);
+  tool.uId = reinterpret_cast<UINT_PTR>(status_bar_);
+  tool.lpszText = text.data();
+  if (text.empty() || !status_tip_added_)
+    SendMessageW(status_tip_, text.empty() ? TTM_DELTOOLW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  else
+    SendMessageW(status_tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  status_tip_added_ = !text.empty();
 }
 
 int Win32MainWindow::timer_period(std::string_view name) const {

@@ -58,6 +58,7 @@ public:
   bool ask_yes_no(const Text& text, const Text& caption) override;
   std::optional<PreviewChoice> preview_people(const PeoplePreview& preview) override;
   void set_status_text(const Text& text) override;
+  void set_status_tip(const Text& tip) override;
   int timer_period(std::string_view name) const override;
   void set_timer_period(std::string_view name, int milliseconds) override;
   void set_window_topmost(bool on) override;
@@ -134,6 +135,8 @@ private:
   std::unique_ptr<Win32GlobalKeys> global_keys_;  // from the start on
   int marked_group_ = 0;
   HWND tips_ = nullptr;  // the tooltips of the copy buttons
+  HWND status_tip_ = nullptr;  // the status bar's; owned by the window, made on the first tip
+  bool status_tip_added_ = false;
   PasteTaker paste_taker_;  // the edit boxes' pastes, offered to the event table
   UINT layout_dpi_ = 96;  // dpi_, or less when the window would not fit the screen
   std::unordered_map<int, HFONT> number_fonts_;          // by pixel height

@@ -1,0 +1,13 @@
+#!/usr/bin/env python3
+"""win32_clock_end_to_end.py against a page that answers 50 ms after reading
+its clock: every second within 60 ms. Usage as that script's, without the
+delay and the limit."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import win32_clock_end_to_end  # noqa: E402
+
+if __name__ == "__main__":
+    sys.argv[3:3] = ["50", "60"]
+    sys.exit(win32_clock_end_to_end.main())
