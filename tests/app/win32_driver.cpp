@@ -48,19 +48,30 @@
 //   win32_driver page -                print the page in front (0 = 第一页)
 //   win32_driver focus -               print the name of the control with the keyboard focus,
 //                                      "-" when none of the layout's has it
+//   win32_driver preview-rows -        the 填入名单 dialog's rows, one a line: the tick (1 or 0),
+//                                      then 组, 姓名, 身份证, 手机号, 备注, each after a tab
+//   win32_driver preview-greyed -      the numbers of the rows drawn greyed, space-separated
+//   win32_driver preview-passed -      the dialog's passed-over lines, one a line
+//   win32_driver preview-clear -       its clear tick: "hidden", or 1 or 0 and its caption
+//   win32_driver preview-focus -       which of its controls has the focus: list, passed, clear,
+//                                      ok, cancel, or "-"
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include "app/layout.h"
 #include "app/win32/control_id.h"
+#include "app/win32/people_preview_dialog.h"
 #include "win32_marks.h"
 #include "win32_remote.h"
 
@@ -172,6 +183,99 @@ constexpr int kNo = 3;
 int fail(const char* what, const std::wstring& name) {
   std::fprintf(stderr, "%s: %s\n", what, utf8(name).c_str());
   return 2;
+}
+
+// The 填入名单 dialog and its controls, read from outside as a screen reader
+// does: list view queries with their buffers in the program's memory.
+HWND preview_dialog() { return visible_window(L"\u586B\u5165\u540D\u5355"); }  // 填入名单
+
+struct RemoteItem {
+  LVITEMW item;
+  wchar_t text[1024];
+};
+
+std::wstring list_text(HWND list, int row, int column) {
+  RemoteBlock<RemoteItem> memory(list);
+  if (memory.remote() == nullptr) return L"";
+  RemoteItem block{};
+  block.item.iSubItem = column;
+  block.item.cchTextMax = 1024;
+  block.item.pszText =
+      reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(memory.remote()) + offsetof(RemoteItem, text));
+  if (!memory.write(block)) return L"";
+  const auto n = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                              reinterpret_cast<LPARAM>(&memory.remote()->item));
+  if (!memory.read(block)) return L"";
+  return std::wstring(block.text, static_cast<std::size_t>(std::max<LRESULT>(0, std::min<LRESULT>(n, 1023))));
+}
+
+// What the dialog answers the list's question before a row is painted.
+bool list_row_greyed(HWND dialog, HWND list, int row) {
+  RemoteBlock<NMLVCUSTOMDRAW> memory(list);
+  NMLVCUSTOMDRAW draw{};
+  draw.nmcd.hdr.hwndFrom = list;
+  draw.nmcd.hdr.idFrom = kPreviewListId;
+  draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+  draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+  draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+  draw.clrText = CLR_DEFAULT;
+  if (!memory.write(draw)) return false;
+  SendMessageW(dialog, WM_NOTIFY, kPreviewListId, reinterpret_cast<LPARAM>(memory.remote()));
+  return memory.read(draw) && draw.clrText == GetSysColor(COLOR_GRAYTEXT);
+}
+
+int preview_command(const std::wstring& command) {
+  HWND dialog = preview_dialog();
+  HWND list = dialog != nullptr ? GetDlgItem(dialog, kPreviewListId) : nullptr;
+  if (list == nullptr) return fail("no dialog", command);
+  const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  if (command == L"preview-rows") {
+    std::wstring out;
+    for (int row = 0; row < rows; ++row) {
+      const auto state = SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK);
+      out += (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2) ? L"1" : L"0";
+      for (int column = 0; column < 5; ++column) out += L"\t" + list_text(list, row, column);
+      out += L"\n";
+    }
+    print_utf8(out);
+    return 0;
+  }
+  if (command == L"preview-greyed") {
+    std::string out;
+    for (int row = 0; row < rows; ++row)
+      if (list_row_greyed(dialog, list, row)) out += (out.empty() ? "" : " ") + std::to_string(row);
+    std::printf("%s", out.c_str());
+    return 0;
+  }
+  if (command == L"preview-passed") {
+    std::wstring text = text_of(GetDlgItem(dialog, kPreviewPassedId));
+    for (std::size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at))
+      text.erase(at, 1);
+    print_utf8(text);
+    return 0;
+  }
+  if (command == L"preview-clear") {
+    HWND tick = GetDlgItem(dialog, kPreviewClearId);
+    if (!IsWindowVisible(tick)) {
+      std::printf("hidden");
+      return 0;
+    }
+    print_utf8((SendMessageW(tick, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1 " : L"0 ") + text_of(tick));
+    return 0;
+  }
+  if (command == L"preview-focus") {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return fail("no focus", command);
+    const std::pair<int, const char*> names[] = {{kPreviewListId, "list"}, {kPreviewPassedId, "passed"},
+                                                 {kPreviewClearId, "clear"}, {IDOK, "ok"}, {IDCANCEL, "cancel"}};
+    const char* name = "-";
+    for (const auto& [id, control_name] : names)
+      if (info.hwndFocus != nullptr && info.hwndFocus == GetDlgItem(dialog, id)) name = control_name;
+    std::printf("%s", name);
+    return 0;
+  }
+  return fail("unknown command", command);
 }
 
 }  // namespace
@@ -391,6 +495,7 @@ int main() {
     std::printf("%s", layout_name(info.hwndFocus).c_str());
     return 0;
   }
+  if (command.rfind(L"preview-", 0) == 0) return preview_command(command);
   HWND control = find_control(argv[2]);
   if (control == nullptr) return fail("no control", argv[2]);
   if (command == L"text") {
