@@ -50,7 +50,10 @@
 //                                      "-" when none of the layout's has it
 //   win32_driver preview-rows -        the 填入名单 dialog's rows, one a line: the tick (1 or 0),
 //                                      then 组, 姓名, 身份证, 手机号, 备注, each after a tab
-//   win32_driver preview-greyed -      the numbers of the rows drawn greyed, space-separated
+//   win32_driver preview-greyed -      the numbers of the rows in view whose names are painted
+//                                      grey on the screen, space-separated (the selected row,
+//                                      painted in the highlight's colours, is left out)
+//   win32_driver preview-show N        scroll the list so that row N is in view
 //   win32_driver preview-passed -      the dialog's passed-over lines, one a line
 //   win32_driver preview-clear -       its clear tick: "hidden", or 1 or 0 and its caption
 //   win32_driver preview-focus -       which of its controls has the focus: list, passed, clear,
@@ -209,22 +212,53 @@ std::wstring list_text(HWND list, int row, int column) {
   return std::wstring(block.text, static_cast<std::size_t>(std::max<LRESULT>(0, std::min<LRESULT>(n, 1023))));
 }
 
-// What the dialog answers the list's question before a row is painted.
-bool list_row_greyed(HWND dialog, HWND list, int row) {
-  RemoteBlock<NMLVCUSTOMDRAW> memory(list);
-  NMLVCUSTOMDRAW draw{};
-  draw.nmcd.hdr.hwndFrom = list;
-  draw.nmcd.hdr.idFrom = kPreviewListId;
-  draw.nmcd.hdr.code = NM_CUSTOMDRAW;
-  draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
-  draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
-  draw.clrText = CLR_DEFAULT;
-  if (!memory.write(draw)) return false;
-  SendMessageW(dialog, WM_NOTIFY, kPreviewListId, reinterpret_cast<LPARAM>(memory.remote()));
-  return memory.read(draw) && draw.clrText == GetSysColor(COLOR_GRAYTEXT);
+// Whether a row's name is painted grey, read from the screen as a person
+// sees it: the darkest pixel of the name's cell is the grey of unusable text,
+// not the black of the others. Only rows in view and not selected can tell
+// (a selected row is painted in the highlight's colours).
+enum class Ink { none, black, grey };
+
+Ink name_ink(HWND list, int row) {
+  RemoteBlock<RECT> memory(list);
+  RECT cell{LVIR_BOUNDS, 1, 0, 0};  // the name's column
+  if (!memory.write(cell) ||
+      !SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory.remote())) ||
+      !memory.read(cell))
+    return Ink::none;
+  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&cell), 2);
+  const int width = cell.right - cell.left, height = cell.bottom - cell.top;
+  if (width <= 0 || height <= 0) return Ink::none;
+  HDC screen = GetDC(nullptr);
+  HDC memory_dc = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  int darkest = 255 * 3;
+  if (bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(memory_dc, bitmap);
+    BitBlt(memory_dc, 0, 0, width, height, screen, cell.left, cell.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const unsigned char*>(bits);
+    for (int i = 0; i < width * height; ++i)
+      darkest = std::min(darkest, pixels[4 * i] + pixels[4 * i + 1] + pixels[4 * i + 2]);
+    SelectObject(memory_dc, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory_dc);
+  ReleaseDC(nullptr, screen);
+  const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+  const int grey_sum = GetRValue(grey) + GetGValue(grey) + GetBValue(grey);
+  if (darkest >= 255 * 3 - 30) return Ink::none;
+  // Smoothed edges are lighter than the ink, never darker.
+  return darkest >= grey_sum - 60 ? Ink::grey : Ink::black;
 }
 
-int preview_command(const std::wstring& command) {
+int preview_command(const std::wstring& command, const wchar_t* argv2) {
   HWND dialog = preview_dialog();
   HWND list = dialog != nullptr ? GetDlgItem(dialog, kPreviewListId) : nullptr;
   if (list == nullptr) return fail("no dialog", command);
@@ -241,10 +275,21 @@ int preview_command(const std::wstring& command) {
     return 0;
   }
   if (command == L"preview-greyed") {
+    const int top = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+    const int in_view = static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
     std::string out;
-    for (int row = 0; row < rows; ++row)
-      if (list_row_greyed(dialog, list, row)) out += (out.empty() ? "" : " ") + std::to_string(row);
+    for (int row = top; row < rows && row < top + in_view; ++row) {
+      if (SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) & LVIS_SELECTED) continue;
+      const Ink ink = name_ink(list, row);
+      if (ink == Ink::none) return fail("nothing painted in the name of row", std::to_wstring(row));
+      if (ink == Ink::grey) out += (out.empty() ? "" : " ") + std::to_string(row);
+    }
     std::printf("%s", out.c_str());
+    return 0;
+  }
+  if (command == L"preview-show") {
+    // Scrolls the list so that row N is in view.
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(_wtoi(argv2)), FALSE);
     return 0;
   }
   if (command == L"preview-passed") {
@@ -495,7 +540,7 @@ int main() {
     std::printf("%s", layout_name(info.hwndFocus).c_str());
     return 0;
   }
-  if (command.rfind(L"preview-", 0) == 0) return preview_command(command);
+  if (command.rfind(L"preview-", 0) == 0) return preview_command(command, argv[2]);
   HWND control = find_control(argv[2]);
   if (control == nullptr) return fail("no control", argv[2]);
   if (command == L"text") {

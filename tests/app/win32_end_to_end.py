@@ -70,7 +70,7 @@ class Driver:
     # keys never are: they might be done twice.
     REPEATABLE = ANSWERS_NO | {"windows", "front", "clipboard", "text", "tip", "shown_tip", "enabled", "where", "rect", "tab", "hit", "topmost",
                                "shown", "field", "page", "focus", "set", "type", "preview-rows", "preview-greyed",
-                               "preview-passed", "preview-clear", "preview-focus"}
+                               "preview-passed", "preview-clear", "preview-focus", "preview-show"}
 
     def __init__(self, wine, exe, env, deadline):
         self.wine, self.exe, self.env, self.deadline = wine, exe, env, deadline

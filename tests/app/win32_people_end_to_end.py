@@ -2,15 +2,16 @@
 """The real lanqilu.exe (its loopback build) under Wine: rows of people put on
 the clipboard by another process (xclip), a mouse click into 编辑框1_姓名 and
 Ctrl+V (xdotool). Group 3 holds a name from the 信息.ini beside the program
-and group 6 another, so the 填入名单 dialog shows "将替换：旧名字" and offers to
+and group 25 another, so the 填入名单 dialog shows "将替换：旧名字" and offers to
 clear the later groups. The driver reads the dialog's rows and ticks from
 another process. Esc leaves every box as it was. The second time a paste key
 (Ctrl+Alt+1) pressed while the dialog is in front changes no clipboard and
 greys no button; Down and Space (real keys) untick the second person, the
 later one moves up a group, and Return fills groups 1 and 2 only. Then a
-.csv of the same rows dropped on group 6 (WM_DROPFILES with a real file
-list) opens the dialog from group 6; Space unticks the first person and
-Return fills groups 6 and 7.
+.csv of the same rows dropped on group 24 (WM_DROPFILES with a real file
+list) opens the dialog from group 24: the third person, beyond 第二十五组, is
+painted grey (read from the screen); Space unticks the first person, the
+others move up into groups 24 and 25, and Return fills those two.
 
 Usage: win32_people_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN
 PREFIX. Needs LANQILU_WINE_DISPLAY, xdotool and xclip; exits 77 (skipped)
@@ -29,7 +30,7 @@ ROWS = [("张三", "110101198003072514", "13800138000"),
         ("阿依古丽·买买提", "440304199001011233", "13900139000"),
         ("𠮷田", "11010519491231002X", "13700137000")]
 TABLE = "".join("\t".join(row) + "\r\n" for row in ROWS)
-RECORDS = "[第三组]\r\n姓名=旧名字\r\n[第六组]\r\n姓名=王五\r\n".encode("gb18030")
+RECORDS = "[第三组]\r\n姓名=旧名字\r\n[第二十五组]\r\n姓名=王五\r\n".encode("gb18030")
 DIALOG = "填入名单"
 FIELDS = ("姓名", "身份证", "手机号")
 
@@ -55,7 +56,8 @@ def drive(exe, driver_exe, wine, deadline):
         program_exe, _ = x.program_beside(home, exe, "lanqilu.exe", RECORDS)
         d = w.Driver(wine, driver_exe, env, deadline)
         program = w.start_past_greeting(d, [*wine, program_exe], env, home, started)
-        boxes = ["编辑框%d_%s" % (g, f) for g in range(1, 9) for f in FIELDS]
+        groups = (1, 2, 3, 4, 23, 24, 25)
+        boxes = ["编辑框%d_%s" % (g, f) for g in groups for f in FIELDS]
 
         def texts():
             return [d.ok("text", b) for b in boxes]
@@ -93,7 +95,7 @@ def drive(exe, driver_exe, wine, deadline):
         assert d.ok("preview-passed", "-") == "", "lines passed over in a clean table"
         clear = d.ok("preview-clear", "-")
         assert clear == "0 同时清空第四组到第二十五组", "the clear tick: %r" % clear
-        assert d.ok("preview-greyed", "-") == "", "a row greyed"
+        assert d.ok("preview-greyed", "-") == "", "a row painted grey"
         key("Escape")
         closes()
         assert texts() == before, "Esc changed the boxes: %r" % texts()
@@ -120,32 +122,39 @@ def drive(exe, driver_exe, wine, deadline):
         want[0:6] = [*ROWS[0], *ROWS[2]]
         x.wait_for("groups 1 and 2 filled", lambda: texts() == want, deadline, timeout=15)
 
-        # A file dropped on group 6, which lies on 第二页.
-        x.run(env, deadline, "xdotool", "key", "ctrl+Tab")
-        x.wait_for("第二页 in front", lambda: d.ok("page", "-") == "1", deadline, timeout=10)
+        # A file dropped on group 24, which lies on 第五页.
+        x.run(env, deadline, "xdotool", "key", "--delay", "80", "ctrl+Prior", "ctrl+Prior")  # round past 配置
+        x.wait_for("第五页 in front", lambda: d.ok("page", "-") == "4", deadline, timeout=10)
         csv = os.path.join(folder, "名单.csv")
         with open(csv, "wb") as f:
             f.write(TABLE.replace("\t", ",").encode("gb18030"))
-        left, top, _, _ = map(int, d.ok("rect", "分组框6").split())
+        left, top, _, _ = map(int, d.ok("rect", "分组框24").split())
         wine_path = "Z:" + csv.replace("/", "\\")  # Wine's drive for the whole file system
         d.ok("drop", "%d %d" % (left + 8, top + 8), wine_path)
         dialog_opens()
         shown = d.ok("preview-rows", "-").splitlines()
-        assert shown == [rows_line("1", "第六组", ROWS[0], "将替换：王五"), rows_line("1", "第七组", ROWS[1]),
-                         rows_line("1", "第八组", ROWS[2])], "the dropped file's rows: %r" % shown
+        assert shown == [rows_line("1", "第二十四组", ROWS[0]), rows_line("1", "第二十五组", ROWS[1], "将替换：王五"),
+                         rows_line("1", "", ROWS[2], "超出第二十五组")], "the dropped file's rows: %r" % shown
         assert d.ok("preview-clear", "-") == "hidden", "a clear tick with nothing after the block"
+        # The first row is selected, in the highlight's colours: the others tell.
+        x.wait_for("the third row painted grey", lambda: d.ok("preview-greyed", "-") == "2", deadline, timeout=10)
         key("space")
         x.wait_for("the first row unticked", lambda: d.ok("preview-rows", "-").startswith("0\t"), deadline,
                    timeout=10)
+        shown = d.ok("preview-rows", "-").splitlines()
+        assert shown == [rows_line("0", "", ROWS[0]), rows_line("1", "第二十四组", ROWS[1]),
+                         rows_line("1", "第二十五组", ROWS[2], "将替换：王五")], "after Space: %r" % shown
+        x.wait_for("no row painted grey", lambda: d.ok("preview-greyed", "-") == "", deadline, timeout=10)
         key("Return")
         closes()
-        want[15:24] = [*ROWS[1], *ROWS[2], "", "", ""]
-        x.wait_for("groups 6 and 7 filled", lambda: texts() == want, deadline, timeout=15)
+        want[-6:] = [*ROWS[1], *ROWS[2]]
+        x.wait_for("groups 24 and 25 filled", lambda: texts() == want, deadline, timeout=15)
 
         w.escape_ends_with_zero(d, program, deadline)
     print("win32 people end to end: Ctrl+V of xclip's rows showed three rows with 将替换：旧名字 and the clear "
           "tick; Esc kept the boxes; a paste key in the dialog did nothing; Down, Space and Return filled "
-          "groups 1 and 2; a dropped .csv showed 第六组 to 第八组, Space and Return filled groups 6 and 7")
+          "groups 1 and 2; a dropped .csv showed 第二十四组, 第二十五组 and a grey row beyond, Space and Return "
+          "filled groups 24 and 25")
     return 0
 
 

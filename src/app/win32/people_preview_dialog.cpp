@@ -196,7 +196,9 @@ void PreviewDialog::create_controls() {
     if (!lines.empty()) lines += L"\r\n";
     lines += text_to_wide(line);
   }
-  passed_ = child(L"EDIT", lines, WS_TABSTOP | WS_GROUP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+  // A scroll bar only where the lines are more than the box shows.
+  const DWORD scrolls = passed > static_cast<std::size_t>(kMostPassedLinesShown) ? WS_VSCROLL : 0;
+  passed_ = child(L"EDIT", lines, WS_TABSTOP | WS_GROUP | scrolls | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                   WS_EX_CLIENTEDGE, kPreviewPassedId);
   if (passed == 0) ShowWindow(passed_, SW_HIDE);
   clear_ = child(L"BUTTON", L"", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, kPreviewClearId);
