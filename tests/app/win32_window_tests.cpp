@@ -723,13 +723,13 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
   preview.groups_now.assign(kGroupCount, Text());
   for (int n = 1; n <= 6; ++n) preview.passed_lines.push_back(u(("第" + std::to_string(n) + "行：空行").c_str()));
   for (const UINT dpi : {96u, 144u}) {
-    SCOPED_TRACE(dpi);
     RECT suggested;
     GetWindowRect(main(), &suggested);
     SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     pump(main());
-    const auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
-    PreviewDriver driver({[&](HWND dialog) {
+    const auto check = [&](HWND dialog, UINT at) {
+      SCOPED_TRACE(at);
+      const auto scaled = [at](int pixels) { return MulDiv(pixels, static_cast<int>(at), 96); };
       HWND list = preview_list(dialog);
       EXPECT_GE(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0), 25);
       LOGFONTW font{};
@@ -768,9 +768,19 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
       EXPECT_GE(outer.top, monitor.rcWork.top);
       EXPECT_LE(outer.right, monitor.rcWork.right);
       EXPECT_LE(outer.bottom, monitor.rcWork.bottom);
-      std::printf("at %u DPI: the dialog %ld x %ld px, %d rows in view, ID column %d px\n", dpi,
+      std::printf("at %u DPI: the dialog %ld x %ld px, %d rows in view, ID column %d px\n", at,
                   outer.right - outer.left, outer.bottom - outer.top,
                   static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0)), column(2));
+    };
+    PreviewDriver driver({[&](HWND dialog) {
+      check(dialog, dpi);
+      if (dpi == 96) {
+        // Moved to a monitor at 144 DPI, the dialog is drawn anew at that scale.
+        RECT now;
+        GetWindowRect(dialog, &now);
+        SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&now));
+        check(dialog, 144);
+      }
       press(VK_ESCAPE);
     }});
     EXPECT_FALSE(window_->preview_people(preview).has_value());

@@ -26,9 +26,22 @@ constexpr int kFewestRowsKept = 3;  // when the work area is very small
 constexpr int kMostPassedLinesShown = 4;
 // Past this width (at 96 DPI) a note is cut in the list; the rest stays
 // readable in its row's tip.
-constexpr int kWidestNoteColumn = 440;
+constexpr int kWidestNoteColumn = 640;
 
 std::wstring w(std::string_view utf8) { return utf8_to_wide(utf8); }
+
+// The dialog places and scales its controls itself at a DPI change; the
+// dialog manager of newer Windows would scale them once more. Bound by name:
+// older Windows has neither the call nor the scaling.
+void keep_dpi_changes_to_ourselves_for(HWND dialog) {
+  using SetBehaviour = BOOL(WINAPI*)(HWND, int, int);
+  constexpr int kDisableAll = 1;  // DDC_DISABLE_ALL
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  const auto set = user == nullptr ? nullptr
+                                   : reinterpret_cast<SetBehaviour>(reinterpret_cast<void*>(
+                                         GetProcAddress(user, "SetDialogDpiChangeBehavior")));
+  if (set != nullptr) set(dialog, kDisableAll, kDisableAll);
+}
 
 // The widest caption the clear tick can have.
 const char kWidestClearCaption[] = "同时清空第二十四组到第二十五组";
@@ -106,6 +119,7 @@ INT_PTR CALLBACK PreviewDialog::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
 INT_PTR PreviewDialog::handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
+      keep_dpi_changes_to_ourselves_for(hwnd_);
       make_dialog_font();
       create_controls();
       fill_list();
