@@ -132,7 +132,9 @@ INT_PTR PreviewDialog::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       if (LOWORD(wp) == IDOK) {
         choice_.ticked = ticks();
-        choice_.clear_later = IsWindowVisible(clear_) && SendMessageW(clear_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        // A hidden clear tick offers nothing, whatever it held when last shown.
+        choice_.clear_later = (GetWindowLongPtrW(clear_, GWL_STYLE) & WS_VISIBLE) != 0 &&
+                              SendMessageW(clear_, BM_GETCHECK, 0, 0) == BST_CHECKED;
         EndDialog(hwnd_, IDOK);
         return TRUE;
       }
