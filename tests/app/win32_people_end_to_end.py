@@ -3,7 +3,7 @@
 the clipboard by another process (xclip), a mouse click into 编辑框1_姓名 and
 Ctrl+V (xdotool). Group 3 holds a name from the 信息.ini beside the program
 and group 25 another, so the 填入名单 dialog shows "将替换：旧名字" and offers to
-clear the later groups. The driver reads the dialog's rows and ticks from
+clear the later groups; an empty line among the rows is listed as passed over. The driver reads the dialog's rows and ticks from
 another process. Esc leaves every box as it was. The second time a paste key
 (Ctrl+Alt+1) pressed while the dialog is in front changes no clipboard and
 greys no button; Down and Space (real keys) untick the second person, the
@@ -29,7 +29,9 @@ from people_end_to_end import serve_clipboard  # noqa: E402
 ROWS = [("张三", "110101198003072514", "13800138000"),
         ("阿依古丽·买买提", "440304199001011233", "13900139000"),
         ("𠮷田", "11010519491231002X", "13700137000")]
-TABLE = "".join("\t".join(row) + "\r\n" for row in ROWS)
+# An empty line between them, which the dialog lists as passed over.
+TABLE = "".join("\t".join(row) + "\r\n" + ("\r\n" if i == 1 else "") for i, row in enumerate(ROWS))
+PASSED = "第3行：空行"
 RECORDS = "[第三组]\r\n姓名=旧名字\r\n[第二十五组]\r\n姓名=王五\r\n".encode("gb18030")
 DIALOG = "填入名单"
 FIELDS = ("姓名", "身份证", "手机号")
@@ -92,7 +94,8 @@ def drive(exe, driver_exe, wine, deadline):
         shown = d.ok("preview-rows", "-").splitlines()
         assert shown == [rows_line("1", "第一组", ROWS[0]), rows_line("1", "第二组", ROWS[1]),
                          rows_line("1", "第三组", ROWS[2], "将替换：旧名字")], "the rows: %r" % shown
-        assert d.ok("preview-passed", "-") == "", "lines passed over in a clean table"
+        passed = d.ok("preview-passed", "-")
+        assert passed == PASSED, "the lines passed over: %r" % passed
         clear = d.ok("preview-clear", "-")
         assert clear == "0 同时清空第四组到第二十五组", "the clear tick: %r" % clear
         assert d.ok("preview-greyed", "-") == "", "a row painted grey"
