@@ -216,8 +216,8 @@ std::wstring list_text(HWND list, int row, int column) {
 // sees it: the darkest pixel of the name's cell is the grey of unusable text,
 // not the black of the others. Only rows in view and not selected can tell
 // (a selected row is painted in the highlight's colours). Asking the dialog
-// with NM_CUSTOMDRAW, as the window tests do, would need WM_NOTIFY to reach
-// another process: Windows passes its pointer on as it is, Wine drops it.
+// with NM_CUSTOMDRAW, as the window tests do, would need WM_NOTIFY from
+// another process, which Windows documents as not possible (Wine drops it).
 enum class Ink { none, black, grey };
 
 Ink name_ink(HWND list, int row) {
