@@ -55,6 +55,16 @@
 //   win32_driver page -                print the page in front (0 = 第一页)
 //   win32_driver focus -               print the name of the control with the keyboard focus,
 //                                      "-" when none of the layout's has it
+//   win32_driver preview-rows -        the 填入名单 dialog's rows, one a line: the tick (1 or 0),
+//                                      then 组, 姓名, 身份证, 手机号, 备注, each after a tab
+//   win32_driver preview-greyed -      the numbers of the rows in view whose names are painted
+//                                      grey on the screen, space-separated (the selected row,
+//                                      painted in the highlight's colours, is left out)
+//   win32_driver preview-show N        scroll the list so that row N is in view
+//   win32_driver preview-passed -      the dialog's passed-over lines, one a line
+//   win32_driver preview-clear -       its clear tick: "hidden", or 1 or 0 and its caption
+//   win32_driver preview-focus -       which of its controls has the focus: list, passed, clear,
+//                                      ok, cancel, or "-"
 #include <windows.h>
 #include <mmsystem.h>
 #include <shellapi.h>
@@ -62,15 +72,18 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/layout.h"
 #include "app/win32/control_id.h"
+#include "app/win32/people_preview_dialog.h"
 #include "win32_marks.h"
 #include "win32_remote.h"
 
@@ -182,6 +195,143 @@ constexpr int kNo = 3;
 int fail(const char* what, const std::wstring& name) {
   std::fprintf(stderr, "%s: %s\n", what, utf8(name).c_str());
   return 2;
+}
+
+// The 填入名单 dialog and its controls, read from outside as a screen reader
+// does: list view queries with their buffers in the program's memory.
+HWND preview_dialog() { return visible_window(L"\u586B\u5165\u540D\u5355"); }  // 填入名单
+
+struct RemoteItem {
+  LVITEMW item;
+  wchar_t text[1024];
+};
+
+std::wstring list_text(HWND list, int row, int column) {
+  RemoteBlock<RemoteItem> memory(list);
+  if (memory.remote() == nullptr) return L"";
+  RemoteItem block{};
+  block.item.iSubItem = column;
+  block.item.cchTextMax = 1024;
+  block.item.pszText =
+      reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(memory.remote()) + offsetof(RemoteItem, text));
+  if (!memory.write(block)) return L"";
+  const auto n = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                              reinterpret_cast<LPARAM>(&memory.remote()->item));
+  if (!memory.read(block)) return L"";
+  return std::wstring(block.text, static_cast<std::size_t>(std::max<LRESULT>(0, std::min<LRESULT>(n, 1023))));
+}
+
+// Whether a row's name is painted grey, read from the screen as a person
+// sees it: the darkest pixel of the name's cell is the grey of unusable text,
+// not the black of the others. Only rows in view and not selected can tell
+// (a selected row is painted in the highlight's colours). Asking the dialog
+// with NM_CUSTOMDRAW, as the window tests do, would need WM_NOTIFY from
+// another process, which Windows documents as not possible (Wine drops it).
+enum class Ink { none, black, grey };
+
+Ink name_ink(HWND list, int row) {
+  RemoteBlock<RECT> memory(list);
+  RECT cell{LVIR_BOUNDS, 1, 0, 0};  // the name's column
+  if (!memory.write(cell) ||
+      !SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory.remote())) ||
+      !memory.read(cell))
+    return Ink::none;
+  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&cell), 2);
+  const int width = cell.right - cell.left, height = cell.bottom - cell.top;
+  if (width <= 0 || height <= 0) return Ink::none;
+  HDC screen = GetDC(nullptr);
+  HDC memory_dc = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  int darkest = 255 * 3;
+  if (bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(memory_dc, bitmap);
+    BitBlt(memory_dc, 0, 0, width, height, screen, cell.left, cell.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const unsigned char*>(bits);
+    for (int i = 0; i < width * height; ++i)
+      darkest = std::min(darkest, pixels[4 * i] + pixels[4 * i + 1] + pixels[4 * i + 2]);
+    SelectObject(memory_dc, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory_dc);
+  ReleaseDC(nullptr, screen);
+  const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+  const int grey_sum = GetRValue(grey) + GetGValue(grey) + GetBValue(grey);
+  if (darkest >= 255 * 3 - 30) return Ink::none;
+  // Smoothed edges are lighter than the ink, never darker.
+  return darkest >= grey_sum - 60 ? Ink::grey : Ink::black;
+}
+
+int preview_command(const std::wstring& command, const wchar_t* argv2) {
+  HWND dialog = preview_dialog();
+  HWND list = dialog != nullptr ? GetDlgItem(dialog, kPreviewListId) : nullptr;
+  if (list == nullptr) return fail("no dialog", command);
+  const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  if (command == L"preview-rows") {
+    std::wstring out;
+    for (int row = 0; row < rows; ++row) {
+      const auto state = SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK);
+      out += (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2) ? L"1" : L"0";
+      for (int column = 0; column < 5; ++column) out += L"\t" + list_text(list, row, column);
+      out += L"\n";
+    }
+    print_utf8(out);
+    return 0;
+  }
+  if (command == L"preview-greyed") {
+    const int top = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+    const int in_view = static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    std::string out;
+    for (int row = top; row < rows && row < top + in_view; ++row) {
+      if (SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) & LVIS_SELECTED) continue;
+      const Ink ink = name_ink(list, row);
+      if (ink == Ink::none) return fail("nothing painted in the name of row", std::to_wstring(row));
+      if (ink == Ink::grey) out += (out.empty() ? "" : " ") + std::to_string(row);
+    }
+    std::printf("%s", out.c_str());
+    return 0;
+  }
+  if (command == L"preview-show") {
+    // Scrolls the list so that row N is in view.
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(_wtoi(argv2)), FALSE);
+    return 0;
+  }
+  if (command == L"preview-passed") {
+    std::wstring text = text_of(GetDlgItem(dialog, kPreviewPassedId));
+    for (std::size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at))
+      text.erase(at, 1);
+    print_utf8(text);
+    return 0;
+  }
+  if (command == L"preview-clear") {
+    HWND tick = GetDlgItem(dialog, kPreviewClearId);
+    if (!IsWindowVisible(tick)) {
+      std::printf("hidden");
+      return 0;
+    }
+    print_utf8((SendMessageW(tick, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1 " : L"0 ") + text_of(tick));
+    return 0;
+  }
+  if (command == L"preview-focus") {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return fail("no focus", command);
+    const std::pair<int, const char*> names[] = {{kPreviewListId, "list"}, {kPreviewPassedId, "passed"},
+                                                 {kPreviewClearId, "clear"}, {IDOK, "ok"}, {IDCANCEL, "cancel"}};
+    const char* name = "-";
+    for (const auto& [id, control_name] : names)
+      if (info.hwndFocus != nullptr && info.hwndFocus == GetDlgItem(dialog, id)) name = control_name;
+    std::printf("%s", name);
+    return 0;
+  }
+  return fail("unknown command", command);
 }
 
 }  // namespace
@@ -401,6 +551,7 @@ int main() {
     std::printf("%s", layout_name(info.hwndFocus).c_str());
     return 0;
   }
+  if (command.rfind(L"preview-", 0) == 0) return preview_command(command, argv[2]);
   HWND control = find_control(argv[2]);
   if (control == nullptr) return fail("no control", argv[2]);
   if (command == L"text") {

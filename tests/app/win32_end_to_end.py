@@ -69,7 +69,8 @@ class Driver:
     # ended with a code that is none of the driver's is run again. Clicks and
     # keys never are: they might be done twice.
     REPEATABLE = ANSWERS_NO | {"windows", "front", "clipboard", "text", "tip", "shown_tip", "enabled", "where", "rect", "tab", "hit", "topmost",
-                               "shown", "field", "page", "focus", "set", "type"}
+                               "shown", "field", "page", "focus", "set", "type", "preview-rows", "preview-greyed",
+                               "preview-passed", "preview-clear", "preview-focus", "preview-show"}
 
     def __init__(self, wine, exe, env, deadline):
         self.wine, self.exe, self.env, self.deadline = wine, exe, env, deadline

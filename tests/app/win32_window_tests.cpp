@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
+#include <commctrl.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -19,6 +24,7 @@
 #include "app/win32/dpi_fonts.h"
 #include "app/win32/main_window.h"
 #include "app/win32/message_loop.h"
+#include "app/win32/people_preview_dialog.h"
 #include "records/records.h"
 #include "support/loopback_server.h"
 #include "win32_marks.h"
@@ -351,41 +357,435 @@ TEST_F(Win32WindowTest, APasteWithoutTextLeavesTheBoxAsItWas) {
   EXPECT_EQ(text(box), w("张李四丰"));
 }
 
-TEST_F(Win32WindowTest, PastedRowsOfPeopleFillGroupsAfterOneQuestion) {
-  write("编辑框3_手机号", "13000000000");
-  write("编辑框2_姓名", "李");
-  std::vector<std::wstring> questions;
-  bool answer = false;
-  set_question_answerer([&](const std::wstring& text, const std::wstring&) {
-    questions.push_back(text);
-    return answer;
-  });
-  put_on_clipboard(w(window_cases::kPeopleTable));
-  // No: every box as it was.
-  SendMessageW(control("编辑框2_姓名"), WM_PASTE, 0, 0);
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_NE(questions[0].find(w("将把 3 人填入第二组到第四组")), std::wstring::npos);
-  EXPECT_NE(questions[0].find(w("第二组到第三组已有内容")), std::wstring::npos);
-  EXPECT_EQ(text("编辑框2_姓名"), w("李"));
-  EXPECT_EQ(text("编辑框3_手机号"), L"13000000000");
-  answer = true;
-  SendMessageW(control("编辑框2_姓名"), WM_PASTE, 0, 0);
-  ASSERT_EQ(questions.size(), 2u);
-  for (int i = 0; i < 3; ++i) {
-    const auto& row = window_cases::kPeopleRows[i];
-    EXPECT_EQ(text(edit_box_name(i + 2, "姓名")), w(row.name));
-    EXPECT_EQ(text(edit_box_name(i + 2, "身份证")), w(row.id));
-    EXPECT_EQ(text(edit_box_name(i + 2, "手机号")), w(row.phone));
+// --- The 填入名单 dialog ----------------------------------------------------
+
+// Three people with valid numbers, as a spreadsheet copies them.
+constexpr const char kThreePeople[] =
+    "张三\t110101198003072514\t13800138000\r\n"
+    "阿依古丽·买买提\t440304199001011233\t13900139000\r\n"
+    "𠮷田\t11010519491231002X\t13700137000\r\n";
+constexpr std::array<std::array<const char*, 3>, 3> kThreeRows{{
+    {"张三", "110101198003072514", "13800138000"},
+    {"阿依古丽·买买提", "440304199001011233", "13900139000"},
+    {"𠮷田", "11010519491231002X", "13700137000"},
+}};
+
+// An ID card number whose last character checks, from its first 17 digits.
+std::string with_check(const std::string& first17) {
+  static constexpr int kWeights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+  int sum = 0;
+  for (std::size_t i = 0; i < 17; ++i) sum += (first17[i] - '0') * kWeights[i];
+  return first17 + "10X98765432"[sum % 11];
+}
+
+// Person n of a long list: a name, a valid ID, a phone.
+std::array<std::string, 3> person(int n) {
+  char id[18], phone[12];
+  std::snprintf(id, sizeof id, "1101011990%04d%03d", 101 + n, 100 + n);
+  std::snprintf(phone, sizeof phone, "139%08d", n);
+  return {"人员" + std::to_string(n), with_check(id), phone};
+}
+
+HWND thread_preview_dialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM out) {
+        if (!IsWindowVisible(hwnd) || window_text(hwnd) != w("填入名单")) return TRUE;
+        *reinterpret_cast<HWND*>(out) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Drives the 填入名单 dialog from inside its own modal loop, as a user
+// would: a thread timer finds it and runs one step a tick, so that the keys
+// a step posts go through the dialog's loop before the next step looks. A
+// dialog still open well after the last step is cancelled and the test fails.
+class PreviewDriver {
+public:
+  using Step = std::function<void(HWND dialog)>;
+  explicit PreviewDriver(std::vector<Step> steps) : steps_(std::move(steps)) {
+    active_ = this;
+    timer_ = SetTimer(nullptr, 0, 15, &PreviewDriver::tick);
   }
-  EXPECT_EQ(win32_marks::tip_of(control("编辑框4_身份证")), w(window_cases::kRewrittenIdMark));
-  EXPECT_EQ(text("编辑框5_姓名"), L"");
-  // A single cell with its line break pastes into the box as text, no question.
+  ~PreviewDriver() {
+    KillTimer(nullptr, timer_);
+    active_ = nullptr;
+  }
+  PreviewDriver(const PreviewDriver&) = delete;
+  PreviewDriver& operator=(const PreviewDriver&) = delete;
+  bool seen() const { return seen_; }
+
+private:
+  static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    PreviewDriver* self = active_;
+    if (self == nullptr || self->busy_) return;
+    HWND dialog = thread_preview_dialog();
+    if (dialog == nullptr) return;
+    self->busy_ = true;
+    self->seen_ = true;
+    if (self->next_ < self->steps_.size()) {
+      const Step step = self->steps_[self->next_++];
+      step(dialog);
+    } else if (++self->idle_ > 100) {
+      ADD_FAILURE() << "the dialog was still open after the last step";
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      self->idle_ = 0;
+    }
+    self->busy_ = false;
+  }
+
+  static inline PreviewDriver* active_ = nullptr;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  int idle_ = 0;
+  bool busy_ = false, seen_ = false;
+  UINT_PTR timer_ = 0;
+};
+
+// A key as the keyboard gives it to the control with the focus, through
+// the dialog's loop (Tab, Enter and Esc are the dialog manager's).
+void press(UINT key) {
+  HWND focus = GetFocus();
+  PostMessageW(focus, WM_KEYDOWN, key, 1);
+  PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+}
+
+bool starts_with(const std::wstring& text, const std::wstring& start) { return text.rfind(start, 0) == 0; }
+
+HWND preview_list(HWND dialog) { return GetDlgItem(dialog, kPreviewListId); }
+
+// Each row as a line: the tick, then the five columns.
+std::vector<std::wstring> shown_rows(HWND dialog) {
+  HWND list = preview_list(dialog);
+  std::vector<std::wstring> rows;
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    const auto state = SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_STATEIMAGEMASK);
+    std::wstring line = (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2) ? L"[x]" : L"[ ]";
+    for (int c = 0; c < 5; ++c) {
+      wchar_t buffer[512] = L"";
+      LVITEMW item{};
+      item.iSubItem = c;
+      item.pszText = buffer;
+      item.cchTextMax = 512;
+      const auto n = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      line += L" | " + std::wstring(buffer, static_cast<std::size_t>(n));
+    }
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+std::vector<std::wstring> wide_lines(std::initializer_list<const char*> lines) {
+  std::vector<std::wstring> out;
+  for (const char* line : lines) out.push_back(w(line));
+  return out;
+}
+
+// The text colour the dialog gives a row when the list asks before painting it.
+bool greyed(HWND dialog, int row) {
+  NMLVCUSTOMDRAW draw{};
+  draw.nmcd.hdr.hwndFrom = preview_list(dialog);
+  draw.nmcd.hdr.idFrom = kPreviewListId;
+  draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+  draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+  draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+  draw.clrText = CLR_DEFAULT;
+  SendMessageW(dialog, WM_NOTIFY, kPreviewListId, reinterpret_cast<LPARAM>(&draw));
+  return draw.clrText == GetSysColor(COLOR_GRAYTEXT);
+}
+
+std::wstring clear_tick(HWND dialog) {
+  HWND tick = GetDlgItem(dialog, kPreviewClearId);
+  if (!IsWindowVisible(tick)) return L"(hidden)";
+  return window_text(tick) + (SendMessageW(tick, BM_GETCHECK, 0, 0) == BST_CHECKED ? L" [x]" : L" [ ]");
+}
+
+Text u(const char* utf8) { return utf8_to_text(utf8); }
+
+// Group 3 holds someone, and so does group 10, after the block.
+PeoplePreview sample_preview() {
+  PeoplePreview p;
+  p.first_group = 2;
+  p.people = {
+      {u("张三"), u("110101198003072514"), u("13800138000"), {u("号码已规范：138-0013-8000 → 13800138000")}},
+      {u("阿依古丽·买买提"), u("440304199001011233"), u("13900139000"), {}},
+      {u("𠮷田"), u("11010519491231002X"), u("13700137000"), {u("与下一行合并")}},
+  };
+  p.groups_now.assign(kGroupCount, Text());
+  p.groups_now[2] = u("旧名字");
+  p.groups_now[9] = u("李四");
+  p.passed_lines = {u("第1行「姓名 身份证号 手机号」：表头"), u("第5行：空行")};
+  return p;
+}
+
+TEST_F(Win32WindowTest, ThePreviewShowsEveryPersonWholeAndTheGroupsFollowTheTicks) {
+  show();
+  std::optional<PreviewChoice> choice;
+  std::vector<HWND> tab_walk;
+  PreviewDriver driver({
+      [&](HWND dialog) {
+        EXPECT_EQ(shown_rows(dialog), wide_lines({
+            "[x] | 第二组 | 张三 | 110101198003072514 | 13800138000 | 号码已规范：138-0013-8000 → 13800138000",
+            "[x] | 第三组 | 阿依古丽·买买提 | 440304199001011233 | 13900139000 | 将替换：旧名字",
+            "[x] | 第四组 | 𠮷田 | 11010519491231002X | 13700137000 | 与下一行合并",
+        }));
+        EXPECT_EQ(window_text(GetDlgItem(dialog, kPreviewPassedId)), w("第1行「姓名 身份证号 手机号」：表头\r\n第5行：空行"));
+        EXPECT_EQ(window_text(GetDlgItem(dialog, kPreviewPassedLabelId)), w("略过的行（2 行）："));
+        EXPECT_EQ(clear_tick(dialog), w("同时清空第五组到第二十五组 [ ]"));
+        // Modal to the main window, in front: a paste key now finds one of
+        // our own windows in front and beeps.
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), main());
+        EXPECT_FALSE(IsWindowEnabled(main()));
+        EXPECT_EQ(GetForegroundWindow(), dialog);
+        EXPECT_TRUE(window_->own_window_in_front());
+        EXPECT_EQ(GetFocus(), preview_list(dialog));
+        tab_walk.assign(4, nullptr);
+        press(VK_TAB);
+      },
+      [&](HWND) {
+        tab_walk[0] = GetFocus();
+        press(VK_TAB);
+      },
+      [&](HWND) {
+        tab_walk[1] = GetFocus();
+        press(VK_TAB);
+      },
+      [&](HWND) {
+        tab_walk[2] = GetFocus();
+        press(VK_TAB);
+      },
+      [&](HWND) {
+        tab_walk[3] = GetFocus();
+        press(VK_TAB);
+      },
+      [&](HWND dialog) {
+        EXPECT_EQ(tab_walk, (std::vector<HWND>{GetDlgItem(dialog, kPreviewPassedId), GetDlgItem(dialog, kPreviewClearId),
+                                               GetDlgItem(dialog, IDOK), GetDlgItem(dialog, IDCANCEL)}));
+        EXPECT_EQ(GetFocus(), preview_list(dialog)) << "Tab from 取消 goes round to the list";
+        press(VK_SPACE);  // the first row, in focus from the start
+      },
+      [&](HWND dialog) {
+        EXPECT_EQ(shown_rows(dialog), wide_lines({
+            "[ ] |  | 张三 | 110101198003072514 | 13800138000 | 号码已规范：138-0013-8000 → 13800138000",
+            "[x] | 第二组 | 阿依古丽·买买提 | 440304199001011233 | 13900139000 | ",
+            "[x] | 第三组 | 𠮷田 | 11010519491231002X | 13700137000 | 与下一行合并；将替换：旧名字",
+        }));
+        EXPECT_EQ(clear_tick(dialog), w("同时清空第四组到第二十五组 [ ]"));
+        SendMessageW(GetDlgItem(dialog, kPreviewClearId), BM_CLICK, 0, 0);
+        SetFocus(preview_list(dialog));
+        press(VK_RETURN);
+      },
+  });
+  choice = window_->preview_people(sample_preview());
+  EXPECT_TRUE(driver.seen());
+  ASSERT_TRUE(choice.has_value()) << "Enter did not fill";
+  EXPECT_EQ(choice->ticked, (std::vector<bool>{false, true, true}));
+  EXPECT_TRUE(choice->clear_later);
+  EXPECT_TRUE(IsWindowEnabled(main()));
+}
+
+// Every way out but 填入 leaves every box as it was; Enter fills from the
+// group the paste went into, and nothing else.
+TEST_F(Win32WindowTest, APasteOfPeopleFillsOnlyThroughThePreviewsEnter) {
+  show();
+  struct Ending {
+    const char* what;
+    std::function<void(HWND)> act;
+    bool fills;
+  };
+  const Ending endings[] = {
+      {"Esc", [](HWND) { press(VK_ESCAPE); }, false},
+      {"取消", [](HWND dialog) { SendMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0); }, false},
+      {"the close box", [](HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }, false},
+      {"Enter", [](HWND) { press(VK_RETURN); }, true},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    for (int n = 1; n <= kGroupCount; ++n)
+      for (std::string_view key : kFieldKeys) write(edit_box_name(n, key), "");
+    write("编辑框3_姓名", "旧名字");
+    write("编辑框10_手机号", "13000000000");
+    std::vector<std::wstring> before;
+    for (int n = 1; n <= kGroupCount; ++n)
+      for (std::string_view key : kFieldKeys) before.push_back(text(edit_box_name(n, key)));
+    std::vector<std::wstring> messages;
+    set_message_box_answerer([&](const std::wstring& message, const std::wstring&) { messages.push_back(message); });
+    put_on_clipboard(w(kThreePeople));
+    PreviewDriver driver({ending.act});
+    SendMessageW(control("编辑框2_姓名"), WM_PASTE, 0, 0);
+    EXPECT_TRUE(driver.seen());
+    EXPECT_TRUE(messages.empty()) << "a message box came after the dialog";
+    std::vector<std::wstring> after, want = before;
+    for (int n = 1; n <= kGroupCount; ++n)
+      for (std::string_view key : kFieldKeys) after.push_back(text(edit_box_name(n, key)));
+    if (ending.fills)
+      for (std::size_t row = 0; row < 3; ++row)
+        for (std::size_t f = 0; f < 3; ++f) want[(row + 1) * 3 + f] = w(kThreeRows[row][f]);
+    EXPECT_EQ(after, want);
+  }
+  // A single cell with its line break pastes into the box as text: no dialog.
   put_on_clipboard(w("王五\r\n"));
+  write("编辑框2_姓名", "张三");
   SendMessageW(control("编辑框2_姓名"), EM_SETSEL, 2, 2);
+  PreviewDriver none({});
   SendMessageW(control("编辑框2_姓名"), WM_PASTE, 0, 0);
+  EXPECT_FALSE(none.seen());
   EXPECT_EQ(text("编辑框2_姓名"), w("张三王五"));
-  EXPECT_EQ(questions.size(), 2u);
-  set_question_answerer(nullptr);
+}
+
+// Space in the list unticks a row with the real keys; the later people move
+// up, and the clear tick empties what follows them.
+TEST_F(Win32WindowTest, AnUntickedRowIsLeftOutAndTheClearTickEmptiesTheLaterGroups) {
+  show();
+  write("编辑框3_姓名", "旧名字");
+  write("编辑框10_身份证", "110101199003070022");
+  put_on_clipboard(w(kThreePeople));
+  PreviewDriver driver({
+      [](HWND) { press(VK_DOWN); },
+      [](HWND) { press(VK_SPACE); },
+      [](HWND dialog) {
+        EXPECT_TRUE(starts_with(shown_rows(dialog)[1], w("[ ] |  | 阿依古丽")));
+        EXPECT_EQ(clear_tick(dialog), w("同时清空第四组到第二十五组 [ ]"));
+        press(VK_TAB);
+      },
+      [](HWND dialog) {
+        // No line was passed over: the Tab goes from the list to the clear tick.
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kPreviewClearId));
+        press(VK_SPACE);
+      },
+      [](HWND dialog) {
+        EXPECT_EQ(clear_tick(dialog), w("同时清空第四组到第二十五组 [x]"));
+        press(VK_RETURN);  // on the clear tick: the default button still takes it
+      },
+  });
+  SendMessageW(control("编辑框2_姓名"), WM_PASTE, 0, 0);
+  EXPECT_EQ(text("编辑框2_姓名"), w(kThreeRows[0][0]));
+  EXPECT_EQ(text("编辑框3_姓名"), w(kThreeRows[2][0]));
+  EXPECT_EQ(text("编辑框3_身份证"), w(kThreeRows[2][1]));
+  for (int n = 4; n <= kGroupCount; ++n)
+    for (std::string_view key : kFieldKeys) EXPECT_EQ(text(edit_box_name(n, key)), L"") << edit_box_name(n, key);
+}
+
+TEST_F(Win32WindowTest, RowsBeyondTheTwentyFifthGroupAreGreyedAndNeverFilled) {
+  show();
+  std::string pasted;
+  for (int n = 1; n <= 6; ++n) {
+    const auto p = person(n);
+    pasted += p[0] + "\t" + p[1] + "\t" + p[2] + "\r\n";
+  }
+  write("编辑框21_姓名", "留着");
+  put_on_clipboard(w(pasted));
+  PreviewDriver driver({
+      [](HWND dialog) {
+        const auto rows = shown_rows(dialog);
+        ASSERT_EQ(rows.size(), 6u);
+        EXPECT_TRUE(starts_with(rows[3], w("[x] | 第二十五组 | 人员4"))) << wide_to_utf8(rows[3]);
+        EXPECT_EQ(rows[4], w("[x] |  | 人员5 | " + person(5)[1] + " | " + person(5)[2] + " | 超出第二十五组"));
+        for (int row = 0; row < 6; ++row) EXPECT_EQ(greyed(dialog, row), row >= 4) << "row " << row;
+        press(VK_SPACE);  // the first row out: the fifth moves into 第二十五组
+      },
+      [](HWND dialog) {
+        const auto rows = shown_rows(dialog);
+        EXPECT_EQ(rows[4], w("[x] | 第二十五组 | 人员5 | " + person(5)[1] + " | " + person(5)[2] + " | "));
+        EXPECT_TRUE(starts_with(rows[5], w("[x] |  | 人员6"))) << wide_to_utf8(rows[5]);
+        EXPECT_EQ(rows[5].substr(rows[5].size() - 7), w("超出第二十五组"));
+        for (int row = 0; row < 6; ++row) EXPECT_EQ(greyed(dialog, row), row == 5) << "row " << row;
+        press(VK_RETURN);
+      },
+  });
+  SendMessageW(control("编辑框22_姓名"), WM_PASTE, 0, 0);
+  EXPECT_EQ(text("编辑框21_姓名"), w("留着"));
+  for (int n = 22; n <= 25; ++n) {
+    const auto p = person(n - 20);
+    EXPECT_EQ(text(edit_box_name(n, "姓名")), w(p[0]));
+    EXPECT_EQ(text(edit_box_name(n, "身份证")), w(p[1]));
+    EXPECT_EQ(text(edit_box_name(n, "手机号")), w(p[2]));
+  }
+  for (int n = 1; n <= 20; ++n) EXPECT_EQ(text(edit_box_name(n, "姓名")), L"") << n;
+}
+
+// Sized for 25 rows and whole numbers, captions whole, on the work area, at
+// the main window's DPI (Wine gives one monitor one scale: the DPI change is
+// sent to the main window, as Windows does when it moves to another monitor).
+TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
+  show();
+  PeoplePreview preview;
+  preview.first_group = 1;
+  for (int n = 1; n <= 28; ++n) {
+    const auto p = person(n);
+    preview.people.push_back({u(p[0].c_str()), u(p[1].c_str()), u(p[2].c_str()), {}});
+  }
+  preview.people[3].notes = {u("身份证号已被表格程序改成数字，请把身份证列设为文本后重新复制")};
+  preview.groups_now.assign(kGroupCount, Text());
+  for (int n = 1; n <= 6; ++n) preview.passed_lines.push_back(u(("第" + std::to_string(n) + "行：空行").c_str()));
+  for (const UINT dpi : {96u, 144u}) {
+    RECT suggested;
+    GetWindowRect(main(), &suggested);
+    SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    pump(main());
+    const auto check = [&](HWND dialog, UINT at) {
+      SCOPED_TRACE(at);
+      const auto scaled = [at](int pixels) { return MulDiv(pixels, static_cast<int>(at), 96); };
+      HWND list = preview_list(dialog);
+      EXPECT_GE(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0), 25);
+      LOGFONTW font{};
+      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)), sizeof font, &font);
+      EXPECT_EQ(font.lfHeight, -scaled(12)) << "not the main window's font at this DPI";
+      const auto string_width = [list](const std::wstring& s) {
+        return static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(s.c_str())));
+      };
+      const auto column = [list](int c) { return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0)); };
+      // The list keeps about 6 px either side of a text (Wine 12 in all).
+      for (const PreviewPerson& p : preview.people) {
+        EXPECT_GE(column(1), string_width(text_to_wide(p.name)) + 12);
+        EXPECT_GE(column(2), string_width(text_to_wide(p.id)) + 12) << "an ID card number is cut";
+        EXPECT_GE(column(3), string_width(text_to_wide(p.phone)) + 12);
+      }
+      EXPECT_GE(column(0), string_width(w("第二十五组")) + 16 + 12) << "the tick and 第二十五组 do not fit";
+      RECT list_rect;
+      GetClientRect(list, &list_rect);
+      int columns = 0;
+      for (int c = 0; c < 5; ++c) columns += column(c);
+      EXPECT_LE(columns, list_rect.right) << "the list scrolls sideways";
+      for (int id : {IDOK, IDCANCEL, kPreviewSummaryId, kPreviewPassedLabelId}) {
+        HWND c = GetDlgItem(dialog, id);
+        RECT r;
+        GetClientRect(c, &r);
+        const SIZE need = caption_extent(c, window_text(c));
+        EXPECT_LE(need.cx, r.right) << id;
+        EXPECT_LE(need.cy, r.bottom) << id;
+      }
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor);
+      RECT outer;
+      GetWindowRect(dialog, &outer);
+      EXPECT_GE(outer.left, monitor.rcWork.left);
+      EXPECT_GE(outer.top, monitor.rcWork.top);
+      EXPECT_LE(outer.right, monitor.rcWork.right);
+      EXPECT_LE(outer.bottom, monitor.rcWork.bottom);
+      std::printf("at %u DPI: the dialog %ld x %ld px, %d rows in view, ID column %d px\n", at,
+                  outer.right - outer.left, outer.bottom - outer.top,
+                  static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0)), column(2));
+    };
+    PreviewDriver driver({[&](HWND dialog) {
+      check(dialog, dpi);
+      if (dpi == 96) {
+        // Moved to a monitor at 144 DPI, the dialog is drawn anew at that scale.
+        RECT now;
+        GetWindowRect(dialog, &now);
+        SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&now));
+        check(dialog, 144);
+      }
+      press(VK_ESCAPE);
+    }});
+    EXPECT_FALSE(window_->preview_people(preview).has_value());
+    EXPECT_TRUE(driver.seen());
+  }
 }
 
 // WM_DROPFILES as the shell sends it: a real file, dropped on group 4.
@@ -395,7 +795,7 @@ TEST_F(Win32WindowTest, AFileDroppedOnAGroupFillsFromThatGroup) {
   const std::wstring file = w(dir.path()) + L"\\people.csv";
   {
     std::ofstream out(std::filesystem::path(file), std::ios::binary);
-    out << "\xEF\xBB\xBF" << window_cases::kPeopleTable;
+    out << "\xEF\xBB\xBF" << kThreePeople;
   }
   RECT box{};
   GetWindowRect(control("分组框4"), &box);
@@ -411,7 +811,12 @@ TEST_F(Win32WindowTest, AFileDroppedOnAGroupFillsFromThatGroup) {
   GlobalUnlock(drop);
   std::vector<std::wstring> messages;
   set_message_box_answerer([&](const std::wstring& text, const std::wstring&) { messages.push_back(text); });
+  PreviewDriver driver({[](HWND dialog) {
+    EXPECT_TRUE(starts_with(shown_rows(dialog)[0], w("[x] | 第四组 | 张三")));
+    press(VK_RETURN);
+  }});
   SendMessageW(main(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);  // the window frees it
+  EXPECT_TRUE(driver.seen());
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(text("编辑框3_姓名"), L"");
   EXPECT_EQ(text("编辑框4_姓名"), w("张三"));

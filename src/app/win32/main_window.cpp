@@ -15,6 +15,7 @@
 #include "app/first_use.h"
 #include "app/win32/dpi_fonts.h"
 #include "app/win32/global_keys.h"
+#include "app/win32/people_preview_dialog.h"
 #include "app/unsaved_changes.h"
 #include "text/codepage.h"
 #include "text/codepage_win32.h"
@@ -754,13 +755,9 @@ bool Win32MainWindow::ask_yes_no(const Text& text, const Text& caption) {
          IDYES;
 }
 
-// Until the dialog of its own: a summary question, every row ticked.
+// The dialog is the question: after 填入 no message box follows.
 std::optional<PreviewChoice> Win32MainWindow::preview_people(const PeoplePreview& preview) {
-  const std::vector<bool> all(preview.people.size(), true);
-  const int groups = static_cast<int>(preview.people.size());
-  const Text question = utf8_to_text("将填入 " + std::to_string(groups) + " 人。是否填入？");
-  if (!ask_yes_no(question, utf8_to_text("填入名单"))) return std::nullopt;
-  return PreviewChoice{all, false};
+  return show_people_preview(hwnd_, dpi_, preview);
 }
 
 void Win32MainWindow::set_status_text(const Text& text) {
