@@ -31,3 +31,8 @@ WindowLayout scaled_layout(const WindowLayout& window_layout, double scale);
 bool shows_whole_number(std::string_view edit_box);
 // The widest text such a box must show whole.
 inline constexpr std::string_view kWidestIdCardNumber = "88888888888888888X";
+// The smallest pixel size such a box's font may take, for the normal size of
+// the window's font: three quarters of it (9 px at the normal 12 px of 96
+// DPI), below which the digits are too small to check by eye. A number that
+// does not fit at this size scrolls rather than shrink further.
+constexpr int number_font_floor(int normal_pixels) { return (normal_pixels * 3 + 2) / 4; }

@@ -115,7 +115,16 @@ FileContents read_whole_file(const std::filesystem::path& path);
 // denied (a file being deleted, or scanned) is tried again the same way,
 // unless target has been marked read-only meanwhile: that is told at once.
 // Paths longer than MAX_PATH work (the "\\?\" form).
-FileStatus replace_whole_file(const std::filesystem::path& path, std::string_view contents);
+//
+// A file written as Listing::hidden stays out of the user's folder views: on
+// POSIX its name's leading dot does that, on Windows FILE_ATTRIBUTE_HIDDEN,
+// which the temporary has from its creation, so the file is never seen
+// plain, and which a replaced file that lacked it is given after the
+// replace. A visible file is never made hidden (a replaced one keeps what
+// attributes it had).
+enum class Listing { visible, hidden };
+FileStatus replace_whole_file(const std::filesystem::path& path, std::string_view contents,
+                              Listing listing = Listing::visible);
 
 // A file moved aside under a name the user can see and open.
 struct KeptFile {

@@ -288,7 +288,8 @@ FileContents read_whole_file(const fs::path& path) {
   return result;
 }
 
-FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
+// The leading dot of a hidden file's name is all POSIX needs.
+FileStatus replace_whole_file(const fs::path& path, std::string_view contents, Listing) {
   if (path.empty() || !path.has_filename()) return failed(FileProblem::not_a_file, EINVAL);
   const fs::path target = final_target(path);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : ".";

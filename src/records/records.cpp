@@ -101,12 +101,13 @@ constexpr std::string_view kNotRecords =
 constexpr std::string_view kKeptOnSave = "各组的内容没有改动。文件也没有改动；保存配置时，它会先改名留在原处，不会被覆盖。";
 constexpr std::string_view kFlagKeptOnSave = "文件没有改动；保存配置时，它会先改名留在原处，再写入新的信息文件。";
 
-FileStatus write_record_file(const RecordFilePlace& place, std::string_view contents) {
+FileStatus write_record_file(const RecordFilePlace& place, std::string_view contents,
+                             Listing listing = Listing::visible) {
   if (place.create_folder) {
     const FileStatus folder = create_private_folders(place.file.parent_path());
     if (!folder.ok()) return folder;
   }
-  return replace_whole_file(place.file, contents);
+  return replace_whole_file(place.file, contents, listing);
 }
 
 // The record file as GBK text, whatever encoding an editor saved it in: every
@@ -314,7 +315,10 @@ std::filesystem::path unsaved_copy_path(const RecordFilePlace& place) {
 }
 
 FileStatus write_unsaved_copy(const RecordFilePlace& place, const RecordTexts& texts) {
-  return write_record_file(RecordFilePlace(unsaved_copy_path(place), place.create_folder), groups_file_text(texts));
+  // Hidden: a stray file beside the program while typing is unsaved would
+  // only puzzle the user, and it holds ID card numbers.
+  return write_record_file(RecordFilePlace(unsaved_copy_path(place), place.create_folder), groups_file_text(texts),
+                           Listing::hidden);
 }
 
 UnsavedCopy read_unsaved_copy(const RecordFilePlace& place) {

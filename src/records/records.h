@@ -74,8 +74,10 @@ RecordTexts record_box_texts(const Window& window);
 constexpr int record_box_index(int group, int field) { return (group - 1) * 3 + field; }
 
 // A copy of the boxes that differ from the record file, kept beside it under
-// a hidden name (".信息.ini.unsaved") in the record file's own format: the 25
-// group sections, GBK. Written as a save writes (whole, owner-only).
+// a hidden name (".信息.ini.unsaved"; on Windows also with the hidden
+// attribute, as a leading dot hides nothing there) in the record file's own
+// format: the 25 group sections, GBK. Written as a save writes (whole,
+// owner-only).
 std::filesystem::path unsaved_copy_path(const RecordFilePlace& place);
 FileStatus write_unsaved_copy(const RecordFilePlace& place, const RecordTexts& texts);
 struct UnsavedCopy {

@@ -141,11 +141,14 @@ private:
 
 // Creates a new temporary beside target and keeps it open for writing, which
 // marks it as in use for any other replace; false with the last error set.
-bool make_temp(const fs::path& dir, const std::wstring& prefix, Handle& out, std::wstring& name) {
+// A hidden file's temporary is hidden from the start: a move puts it in
+// target's place as it is.
+bool make_temp(const fs::path& dir, const std::wstring& prefix, Listing listing, Handle& out, std::wstring& name) {
+  const DWORD attributes = listing == Listing::hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
   for (int attempt = 0; attempt < 5; ++attempt) {
     name = prefix + random_letters(kTempRandomChars);
     const HANDLE h = CreateFileW(wpath(dir / name).c_str(), GENERIC_WRITE | READ_CONTROL, kShareAll, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 CREATE_NEW, attributes, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       out.reset(h);
       return true;
@@ -296,9 +299,19 @@ FileStatus put_in_place(const fs::path& temp, const fs::path& target, const fs::
   return status;
 }
 
+// ReplaceFileW keeps the replaced file's attributes, so a hidden file that
+// was written plain before (by an older version, or rewritten in place)
+// stays plain unless told. Only HIDDEN is added; a failure leaves the file
+// written, and seen.
+void keep_hidden(const fs::path& target) {
+  const DWORD attributes = GetFileAttributesW(wpath(target).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN) != 0) return;
+  (void)SetFileAttributesW(wpath(target).c_str(), (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_HIDDEN);
+}
+
 }  // namespace
 
-FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
+FileStatus replace_whole_file(const fs::path& path, std::string_view contents, Listing listing) {
   if (path.empty() || !path.has_filename()) return failed(FileProblem::not_a_file, ERROR_INVALID_NAME);
   fs::path target = path;
   bool exists = false;
@@ -353,12 +366,16 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
   const ReplaceTurn turn(target);
   Handle h;
   std::wstring temp_name;
-  if (!make_temp(dir, prefix, h, temp_name)) {
+  if (!make_temp(dir, prefix, listing, h, temp_name)) {
     const DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED) {
       // A folder set up so that nothing new may be made in it, holding a
       // file that may be written: rewriting that file is the only way.
-      if (exists) return rewrite_in_place(target, contents);
+      if (exists) {
+        const FileStatus rewritten = rewrite_in_place(target, contents);
+        if (rewritten.ok() && listing == Listing::hidden) keep_hidden(target);
+        return rewritten;
+      }
       return failed(FileProblem::read_only_folder, error);
     }
     return from_error(error, true);
@@ -384,6 +401,7 @@ FileStatus replace_whole_file(const fs::path& path, std::string_view contents) {
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (flush.valid()) (void)FlushFileBuffers(flush.get());
   }
+  if (listing == Listing::hidden) keep_hidden(target);
   return {};
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 unsigned long ask_for_modern_tls(HINTERNET session);
 std::atomic<unsigned long> direct_session_tls{0};
+std::atomic<SessionOptionSetter> session_option_setter{nullptr};
 
 // One session for the process, and one connection handle per server in it:
 // WinHTTP keeps its connections per session, so sharing them lets
@@ -70,6 +71,8 @@ private:
 unsigned long ask_for_modern_tls(HINTERNET session) {
   return choose_tls_protocols([session](unsigned long protocols) {
     DWORD value = protocols;
+    if (const SessionOptionSetter setter = session_option_setter.load())
+      return setter(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &value, sizeof value) != 0;
     return WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &value, sizeof value) != FALSE;
   });
 }
@@ -343,6 +346,8 @@ unsigned long choose_tls_protocols(const std::function<bool(unsigned long protoc
     if (offer(protocols)) return protocols;
   return 0;
 }
+
+void set_session_option_setter(SessionOptionSetter setter) { session_option_setter = setter; }
 
 long winhttp_callbacks_without_exchange() { return callbacks_without_exchange.load(); }
 

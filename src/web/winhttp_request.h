@@ -33,6 +33,12 @@ private:
 // none. Certificates are checked as always.
 unsigned long choose_tls_protocols(const std::function<bool(unsigned long protocols)>& offer);
 
+// For tests: the call that hands a new session its TLS versions goes
+// through setter, in place of WinHttpSetOption, which a test's setter calls
+// after noting what it was handed. Null restores the direct call.
+using SessionOptionSetter = int (*)(void* session, unsigned long option, void* buffer, unsigned long length);
+void set_session_option_setter(SessionOptionSetter setter);
+
 // For tests: status callbacks that came without their exchange as context
 // (each would leave a wait to its deadline); 0 when every one had it.
 long winhttp_callbacks_without_exchange();

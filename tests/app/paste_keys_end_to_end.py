@@ -9,8 +9,9 @@ holding the focus, keys pressed by xdotool (an XTEST client, as a keyboard).
    its page in front: a click on the first copy button of the window copies
    group 6's name, and on 第一页 (seen to be in front) the used name button of
    group 1 copies nothing, nor does a key pressed with the program's own
-   window in front. After a paste key and after a click the clipboard
-   offers the mark that keeps it out of clipboard managers' history.
+   window in front, or one of its message boxes (a save's error). After a
+   paste key and after a click the clipboard offers the mark that keeps it
+   out of clipboard managers' history.
 2. A person without a phone: Ctrl+Alt+3 pastes nothing (not the next
    person's phone); Ctrl+Alt+0, then Ctrl+Alt+3 gives the next person's.
 3. Keys held: Ctrl and Alt still down after the digit, the text lands only
@@ -42,6 +43,7 @@ GROUPS = {
 FIRST_COPY = (216 + 40, 2 + 24 + 18 + 10)
 THIRD_COPY = (216 + 40, 2 + 24 + 2 * 116 + 18 + 10)
 FIRST_TAB = (26, 12)
+SAVE = (109 + 40, 612 + 16)
 
 
 def main():
@@ -141,9 +143,30 @@ def walk_the_groups(exe, target, deadline):
             # the clicks that came before it: a copy would show here.
             assert s.clipboard() == "", "a key in our own window or a used copy button copied: %r" % s.clipboard()
             assert t.fields == {1: GROUPS[2][0], 2: card1, 3: phone1}, "target fields %r" % t.fields
+
+            # Nor with one of our message boxes in front: a save that failed
+            # (a folder stands where 信息.ini was) tells it in a box.
+            record_file = os.path.join(s.directory, "信息.ini")
+            os.remove(record_file)
+            os.mkdir(record_file)
+            s.click(SAVE)
+            box = x.wait_for("the save's error box",
+                             lambda: x.visible_window(s.env, deadline, s.program.pid, "错误："), deadline, timeout=10)
+            s.xdo("windowfocus", "--sync", box)
+            s.xdo("key", "ctrl+alt+2")
+            assert s.clipboard() == "", "a key with our message box in front copied: %r" % s.clipboard()
+            s.xdo("windowfocus", "--sync", box, "key", "Return")
+            x.wait_for("the error box to close",
+                       lambda: x.visible_window(s.env, deadline, s.program.pid, "错误：") is None, deadline, timeout=10)
+            assert t.fields == {1: GROUPS[2][0], 2: card1, 3: phone1}, "target fields %r" % t.fields
+            # Nothing was greyed: the same key in the target pastes group 6's ID.
+            s.focus_target()
+            s.xdo("key", "ctrl+a", "ctrl+alt+2")
+            t.wait_field(1, GROUPS[6][1])
         finally:
             s.stop()
-    print("walk: group 1 pasted into three fields, group 2's name next, Ctrl+Alt+0 brought group 6's page")
+    print("walk: group 1 pasted into three fields, group 2's name next, Ctrl+Alt+0 brought group 6's page; "
+          "a key with our window or our message box in front did nothing")
     return 0
 
 

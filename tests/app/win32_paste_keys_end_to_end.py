@@ -10,7 +10,8 @@ and after a 复制 click another process finds the clipboard marked private
 cloud clipboard). A paste that finishes 第五组 turns the page to 第二页, and
 when the window is activated again typing lands on that page, never in the
 box of the hidden page that had the focus; a key pressed while the window
-itself is in front does nothing. Then, with another program
+itself, or one of its message boxes (a save's error), is in front does
+nothing. Then, with another program
 holding Ctrl+Alt+2 before the start, the line on 配置 names that key.
 
 Wine delivers WM_HOTKEY only for keys pressed in one of its own windows (it
@@ -89,7 +90,7 @@ def start_with_target(d, exe, target_exe, wine, env, folder, started, deadline):
 def drive(exe, driver_exe, target_exe, wine, deadline):
     env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
     with w.scratch("lanqilu-wine-keys-") as (folder, started):
-        program_exe, _ = x.program_beside(folder, exe, "lanqilu.exe")
+        program_exe, record_file = x.program_beside(folder, exe, "lanqilu.exe")
         p.write_records(folder, GROUPS)
         d = w.Driver(wine, driver_exe, env, deadline)
         key, field = start_with_target(d, program_exe, target_exe, wine, env, folder, started, deadline)
@@ -117,9 +118,40 @@ def drive(exe, driver_exe, target_exe, wine, deadline):
         assert d.ok("shown", "按钮1_姓名") == "0", "page 第一页 still in front"
         d.ok("click", "按钮6_身份证")
         assert_marked_private(d, GROUPS[6][1])
+
+        # One of our message boxes in front (a save that failed: a folder
+        # stands where 信息.ini was): the key copies, greys and pastes nothing.
+        os.remove(record_file)
+        os.mkdir(record_file)
+        x_, y_ = d.ok("where", "按钮_保存配置").split()
+        x.run(env, deadline, "xdotool", "mousemove", x_, y_, "click", "1")
+        assert d.answer("wait", "错误：", "10000"), "no error box after the save"
+        box = x.run(env, deadline, "xdotool", "search", "--name", "^错误：$").stdout.decode().split()
+        assert box, "the error box has no X window"
+        x.run(env, deadline, "xdotool", "windowfocus", "--sync", box[0])
+        x.wait_for("the error box in front", lambda: d.ok("front", "-") == "错误：", deadline, timeout=10)
+        key("ctrl+alt+1")
+        assert d.ok("enabled", "按钮6_姓名") == "1", "a key with our message box in front greyed group 6's name"
+        assert "text " + GROUPS[6][1] in d.ok("clipboard", "-").splitlines(), \
+            "a key with our message box in front changed the clipboard: %r" % d.ok("clipboard", "-")
+        d.ok("answer", "错误：")
+        x.wait_for("the error box to close", lambda: not d.answer("visible", "错误："), deadline, timeout=10)
+        assert d.ok("field", TARGET, "1") == name1 + GROUPS[2][0], "a paste went on with our box in front"
+        # The box gone, its owner comes to the front; only after that is the
+        # front the target's to take.
+        x.wait_for("the main window in front", lambda: d.ok("front", "-") == "岚栖录", deadline, timeout=10)
+        # Nothing was used: in the target the same key pastes group 6's name.
+        # The target's first field is clicked (its X window is its client
+        # area; the field lies at 10, 10 to 290, 34): the target lost its
+        # focus to the box, and the focus alone would not say where to type.
+        target = x.run(env, deadline, "xdotool", "search", "--name", TARGET).stdout.decode().split()
+        x.run(env, deadline, "xdotool", "mousemove", "--window", target[0], "150", "22", "click", "1")
+        x.wait_for("the target in front", lambda: d.ok("front", "-") == TARGET, deadline, timeout=10)
+        key("End", "ctrl+alt+1")
+        field(1, name1 + GROUPS[2][0] + GROUPS[6][0])
     print("win32 paste keys: group 1 pasted into three fields of a Win32 target, group 2's name next, "
           "Ctrl+Alt+0 marked group 6 and brought its page; the clipboard was marked private after a key "
-          "and after a click")
+          "and after a click; a key with a save's error box in front did nothing")
     return 0
 
 

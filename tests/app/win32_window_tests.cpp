@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/events.h"
+#include "app/first_use.h"
 #include "app/layout.h"
 #include "app/win32/control_id.h"
 #include "app/win32/clipboard.h"
@@ -988,7 +989,8 @@ TEST_F(Win32WindowTest, AtOneAndAHalfTimesTheDpiEverythingScalesAndNoCaptionIsCu
 
 // Every group's ID card and phone box shows its whole number at 96, 120 and
 // 144 DPI: the first character begins and the last one ends inside the box's
-// formatting rectangle. The other boxes keep the normal font.
+// formatting rectangle, in the largest face that lets it, never too small to
+// read. The other boxes keep the normal font.
 TEST_F(Win32WindowTest, IdCardAndPhoneBoxesShowEveryDigitAtEveryDpi) {
   for (int n = 1; n <= kGroupCount; ++n) {
     write(edit_box_name(n, "身份证"), window_cases::kWholeIdCardNumber);
@@ -1014,9 +1016,31 @@ TEST_F(Win32WindowTest, IdCardAndPhoneBoxesShowEveryDigitAtEveryDpi) {
         const int first_x = static_cast<short>(LOWORD(first)), last_x = static_cast<short>(LOWORD(last));
         EXPECT_GE(first_x, room.left) << name << " at " << dpi << " DPI: the first character is cut";
         EXPECT_LE(last_x + last_width, room.right) << name << " at " << dpi << " DPI: the last character is cut";
+        // The face is the largest that fits the widest number (the caret's
+        // pixel after it counts, or the box scrolls), and never below three
+        // quarters of the normal size: 9 px at 96 DPI, scaled.
+        LOGFONTW face{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(e, WM_GETFONT, 0, 0)), sizeof face, &face);
+        const int pixels = -face.lfHeight, normal = MulDiv(12, static_cast<int>(dpi), 96);
+        EXPECT_GE(pixels, MulDiv(9, static_cast<int>(dpi), 96)) << name << " at " << dpi << " DPI: too small to read";
+        EXPECT_LE(pixels, normal) << name << " at " << dpi << " DPI";
+        if (pixels < normal) {
+          face.lfHeight = -(pixels + 1);
+          HFONT larger = CreateFontIndirectW(&face);
+          HDC dc = GetDC(e);
+          HGDIOBJ old = SelectObject(dc, larger);
+          const std::wstring widest = w(kWidestIdCardNumber);
+          SIZE need{0, 0};
+          GetTextExtentPoint32W(dc, widest.c_str(), static_cast<int>(widest.size()), &need);
+          SelectObject(dc, old);
+          ReleaseDC(e, dc);
+          DeleteObject(larger);
+          EXPECT_GT(need.cx + 1, room.right - room.left)
+              << name << " at " << dpi << " DPI: " << pixels + 1 << " px would fit as well";
+        }
         if (n == 1)
-          std::printf("%s at %u DPI: %ld px of text in %ld px of room\n", name.c_str(), dpi,
-                      caption_extent(e, number).cx, room.right - room.left);
+          std::printf("%s at %u DPI: %ld px of text in %ld px of room, font %d px\n", name.c_str(), dpi,
+                      caption_extent(e, number).cx, room.right - room.left, pixels);
       }
       LOGFONTW font{};
       GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control(edit_box_name(n, "姓名")), WM_GETFONT, 0, 0)),

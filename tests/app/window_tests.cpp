@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QPainter>
 #include <QScreen>
@@ -17,10 +18,12 @@
 #include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QTest>
+#include <cmath>
 #include <fstream>
 #include <memory>
 
 #include "app/events.h"
+#include "app/first_use.h"
 #include "app/layout.h"
 #include "app/qt/field_edit.h"
 #include "app/qt/main_window.h"
@@ -94,6 +97,25 @@ TEST_F(WindowTest, CopyPutsTheExactFieldOnTheClipboardAndGreysOnlyItsOwnButton) 
   write("编辑框7_身份证", QStringLiteral("11010119900307001122"));
   button("按钮7_身份证")->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("11010119900307001122"));
+}
+
+// Clipboard managers keep no history of a text marked as a password: every
+// text we put there carries the mark beside it, from a 复制 click and from a
+// paste key alike. (Off X11 the paste key types nothing, but its copy stays.)
+TEST_F(WindowTest, EveryCopyIsMarkedSecretForClipboardManagers) {
+  write("编辑框3_姓名", QStringLiteral("王五"));
+  write("编辑框3_身份证", QStringLiteral("110101199003070011"));
+  const auto expect_marked = [](const QString& text, const char* how) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr) << how;
+    EXPECT_EQ(data->text(), text) << how;
+    EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArrayLiteral("secret")) << how;
+  };
+  button("按钮3_姓名")->click();
+  expect_marked(QStringLiteral("王五"), "a 复制 click");
+  QGuiApplication::clipboard()->clear();
+  window_->fire("热键_身份证");
+  expect_marked(QStringLiteral("110101199003070011"), "Ctrl+Alt+2");
 }
 
 TEST_F(WindowTest, RestoreEnablesItsGroupsThreeButtonsAndTouchesNoOtherGroup) {
@@ -363,8 +385,9 @@ std::pair<int, int> ink_columns(const QImage& image, const QRect& area) {
 
 // Every group's ID card and phone box shows its whole number, as drawn: the
 // ink inside the box's text room is as wide as the whole number drawn alone
-// in the box's font, and touches neither edge of the room. Run at the scales
-// of 96, 120 and 144 DPI (QT_SCALE_FACTOR).
+// in the box's font, and touches neither edge of the room; the font is the
+// largest that does so, and not below a size still easy to read. Run at the
+// scales of 96, 120 and 144 DPI (QT_SCALE_FACTOR).
 TEST_F(WindowTest, IdCardAndPhoneBoxesShowEveryDigit) {
   show_active();
   for (int n = 1; n <= kGroupCount; ++n) {
@@ -404,6 +427,20 @@ TEST_F(WindowTest, IdCardAndPhoneBoxesShowEveryDigit) {
       if (n == 1)
         std::printf("%s at scale %.2f: %d device px of ink in %d device px of room, font %d px\n", name.c_str(),
                     ratio, last - first + 1, room.width(), e->font().pixelSize());
+      // The face is the largest that fits the widest number (the cursor's
+      // pixel after it counts, or the box scrolls), and never below three
+      // quarters of the normal size: 9 px at the normal 12.
+      const int normal = window_->font().pixelSize(), pixels = e->font().pixelSize();
+      EXPECT_GE(pixels, std::lround(normal * 0.75)) << name << ": the digits are drawn too small to read";
+      EXPECT_LE(pixels, normal) << name;
+      if (pixels < normal) {
+        QFont larger = e->font();
+        larger.setPixelSize(pixels + 1);
+        const QString widest = qs(kWidestIdCardNumber);
+        const int room_width = contents.width() - 2 * 2;  // QLineEdit keeps two pixels free on either side
+        EXPECT_GT(qCeil(QFontMetricsF(larger).horizontalAdvance(widest)) + 1, room_width)
+            << name << ": " << pixels + 1 << " px would fit as well";
+      }
     }
     // The other boxes keep the normal font.
     EXPECT_EQ(edit(edit_box_name(n, "姓名"))->font().pixelSize(), window_->font().pixelSize());

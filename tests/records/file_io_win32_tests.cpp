@@ -86,6 +86,53 @@ TEST_F(WindowsFileTest, AReplacedFileKeepsItsAttributes) {
   EXPECT_EQ(entries(), 1u);
 }
 
+// The attributes the file itself carries. Wine reports every name with a
+// leading dot as hidden, whatever the file carries (unless its ShowDotFiles
+// is set); a second name of the same file, without the dot, shows what the
+// file holds, on Windows as under Wine.
+DWORD own_attributes(const fs::path& p) {
+  const fs::path plain = p.parent_path() / (p.filename().wstring().substr(1) + L".link");
+  DeleteFileW(plain.c_str());
+  if (!CreateHardLinkW(plain.c_str(), p.c_str(), nullptr)) return INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes = GetFileAttributesW(plain.c_str());
+  DeleteFileW(plain.c_str());
+  return attributes;
+}
+
+bool hidden(DWORD attributes) { return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0; }
+
+// A leading dot hides nothing in Explorer: the recovery copy carries the
+// hidden attribute from its first write on, and keeps it through later ones,
+// read back, replaced and removed as any file; 信息.ini itself is never hidden.
+TEST_F(WindowsFileTest, TheRecoveryCopyIsHiddenAndTheRecordFileNever) {
+  const RecordFilePlace place(file);
+  const fs::path copy = unsaved_copy_path(place);
+  RecordTexts texts;
+  for (const char* name : {"张三", "李四", "王五"}) {
+    texts[0] = utf8_to_text(name);
+    ASSERT_TRUE(write_unsaved_copy(place, texts).ok()) << name;
+    EXPECT_TRUE(hidden(GetFileAttributesW(copy.c_str()))) << name;
+    EXPECT_TRUE(hidden(own_attributes(copy))) << name << ": the file does not carry the hidden attribute";
+    const UnsavedCopy read = read_unsaved_copy(place);
+    ASSERT_TRUE(read.texts.has_value()) << name;
+    EXPECT_EQ((*read.texts)[0], utf8_to_text(name));
+  }
+  // One an older version wrote plain: the next write hides it (a replace
+  // keeps the replaced file's attributes).
+  ASSERT_TRUE(SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL));
+  ASSERT_TRUE(write_unsaved_copy(place, texts).ok());
+  EXPECT_TRUE(hidden(own_attributes(copy)));
+
+  window.set_edit_text(kBox, utf8_to_text("张三"));
+  for (const char* save : {"the first save", "a later save"}) {
+    ASSERT_TRUE(save_records(window, file)) << save;
+    EXPECT_FALSE(hidden(GetFileAttributesW(file.c_str()))) << save;
+  }
+  EXPECT_EQ(entries(), 2u);  // the file and the copy, no temporary
+  EXPECT_TRUE(remove_unsaved_copy(place));
+  EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(WindowsFileTest, AFileOpenElsewhereForWritingCanStillBeRead) {
   std::ofstream(file, std::ios::binary) << "[a]\r\nk=v\r\n";
   const HANDLE other = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,

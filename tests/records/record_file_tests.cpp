@@ -588,6 +588,33 @@ TEST_F(RecordFileTest, A50GigabyteSparseFileIsNotReadButTheProgramGoesOn) {
   EXPECT_EQ(start.edits, typed);
 }
 
+// A file no user can read as records, made on any file system: real bytes,
+// a megabyte over the limit. 保存配置 keeps every byte of it under a name
+// the user can find, and names that file in its message.
+TEST_F(RecordFileTest, AnUnreadableFileIsKeptWholeBySaveUnderANameTheMessageGives) {
+  std::string old(kMaxRecordFileBytes + (1u << 20), '\0');
+  std::mt19937 rng(35);
+  for (char& c : old) c = static_cast<char>(rng());
+  write_file(file, old);
+  fill_all("typed");
+  const auto typed = window.edits;
+  save_records(window, file);
+
+  const std::vector<std::string> names = entries(dir.path());
+  ASSERT_EQ(names.size(), 2u) << testing::PrintToString(names);
+  const std::string kept = names[0] == "信息.ini" ? names[1] : names[0];
+  EXPECT_TRUE(kept.starts_with("信息-原内容-") && kept.ends_with(".ini")) << kept;
+  EXPECT_EQ(kept.size(), std::string("信息-原内容-XXXXXX.ini").size()) << kept;
+  EXPECT_TRUE(read_file(dir.path() / u8p(kept)) == old) << "the kept file is not the old one whole";
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(text_to_utf8(window.messages[0].caption), "提示：");
+  EXPECT_NE(text_to_utf8(window.messages[0].text).find(utf8(dir.path() / u8p(kept))), std::string::npos)
+      << text_to_utf8(window.messages[0].text);
+  test_support::MemoryWindow again;
+  load_records(again, file);
+  EXPECT_EQ(again.edits, typed);
+}
+
 // --- the remembered flag ---------------------------------------------------------
 
 struct StartCase {

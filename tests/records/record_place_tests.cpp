@@ -309,7 +309,8 @@ TEST(ToldFailures, AFileThisUserMayNotRead) {
   ::chmod(dir.path().c_str(), 0777);
   ::chmod(file.c_str(), 0222);
   // What the ordinary user sees: the message of 读取配置, the boxes after it,
-  // and the message of the flag click.
+  // and the message of the flag click; then 保存配置 does what that message
+  // promised, and says where the old file is.
   const std::string seen = as_ordinary_user([&] {
     test_support::MemoryWindow window;
     fill_all(window, "typed");
@@ -318,13 +319,21 @@ TEST(ToldFailures, AFileThisUserMayNotRead) {
     std::string out = window.edits == typed ? "boxes kept\n" : "boxes changed\n";
     store_remember_flag(window, file);
     for (const Message& m : window.messages) out += text_to_utf8(m.text) + "\n";
+    out += save_records(window, file) ? "saved\n" : "not saved\n";
+    if (window.messages.size() == 3) out += text_to_utf8(window.messages[2].text);
     return out;
   });
-  EXPECT_EQ(seen, "boxes kept\n" + message_text(file, "读取配置失败，无法读取文件：", "没有访问权限") +
-                      "\n各组的内容没有改动。\n" +
-                      message_text(file, "“记住配置”的选择没有保存，无法读取文件：", "没有访问权限") +
-                      "\n文件没有改动；保存配置时，它会先改名留在原处，再写入新的信息文件。\n");
-  EXPECT_EQ(read_file(file), kOldFile);
+  const std::string told = "boxes kept\n" + message_text(file, "读取配置失败，无法读取文件：", "没有访问权限") +
+                           "\n各组的内容没有改动。\n" +
+                           message_text(file, "“记住配置”的选择没有保存，无法读取文件：", "没有访问权限") +
+                           "\n文件没有改动；保存配置时，它会先改名留在原处，再写入新的信息文件。\nsaved\n";
+  ASSERT_TRUE(seen.starts_with(told)) << seen;
+  const std::vector<std::string> names = entries(dir.path());
+  ASSERT_EQ(names.size(), 2u) << testing::PrintToString(names);
+  const std::string kept = names[0] == "信息.ini" ? names[1] : names[0];
+  EXPECT_TRUE(kept.starts_with("信息-原内容-") && kept.ends_with(".ini")) << kept;
+  EXPECT_EQ(read_file(dir.path() / u8p(kept)), kOldFile);
+  EXPECT_NE(seen.find(utf8(dir.path() / u8p(kept))), std::string::npos) << seen;
 }
 #else
 TEST(ToldFailures, AFileAnotherProgramHoldsWithoutSharing) {

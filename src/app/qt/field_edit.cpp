@@ -173,10 +173,10 @@ int FieldEdit::text_width(const QString& text) const {
   return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + 1;
 }
 
-void FieldEdit::fit_font_to(const QString& widest, int normal_pixels) {
+void FieldEdit::fit_font_to(const QString& widest, int normal_pixels, int floor_pixels) {
   setTextMargins(0, 0, 0, 0);
   QFont f = font();
-  for (int pixels = normal_pixels; pixels >= 6; --pixels) {
+  for (int pixels = normal_pixels; pixels >= floor_pixels; --pixels) {
     f.setPixelSize(pixels);
     setFont(f);
     if (text_width(widest) <= text_room()) break;

@@ -20,8 +20,9 @@ public:
   // description. An empty reason gives the box its plain look back.
   void set_mark(const QString& reason, const QColor& background);
   // Small margins and the font at the largest pixel size, not above
-  // normal_pixels, at which widest shows whole in the box.
-  void fit_font_to(const QString& widest, int normal_pixels);
+  // normal_pixels, at which widest shows whole in the box; never below
+  // floor_pixels.
+  void fit_font_to(const QString& widest, int normal_pixels, int floor_pixels);
   // The room the box leaves its text, and the width a text takes there.
   int text_room() const;
   int text_width(const QString& text) const;

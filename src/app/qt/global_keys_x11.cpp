@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/held_keys.h"
+
 namespace {
 
 constexpr xcb_keysym_t kControlL = 0xffe3;
@@ -33,38 +35,7 @@ struct X11GlobalKeys::Impl {
   QTimer poll;
   QDeadlineTimer give_up;
   std::function<void(bool)> on_done;
-  // One press, one action: a held key repeats. With the server's detectable
-  // auto-repeat the repeats are presses without releases; without it each
-  // comes as a release and a press of the same moment. Either way a press is
-  // taken only when its key was up.
-  struct Held {
-    xcb_keycode_t code;
-    xcb_timestamp_t last_press;  // the press or its latest repeat
-  };
-  std::vector<Held> down;
-  xcb_keycode_t last_release_code = 0;
-  xcb_timestamp_t last_release_time = 0;
-
-  bool take_press(xcb_keycode_t code, xcb_timestamp_t time) {
-    const bool repeat_pair = last_release_code == code && last_release_time == time;
-    last_release_code = 0;
-    const auto held = std::find_if(down.begin(), down.end(), [code](const Held& h) { return h.code == code; });
-    if (held != down.end()) {
-      // Repeats follow each other within a fraction of a second; a press
-      // long after the last one means its release was never seen.
-      const bool repeat = time - held->last_press < 1000;
-      held->last_press = time;
-      return !repeat;
-    }
-    down.push_back({code, time});
-    return !repeat_pair;
-  }
-  void take_release(xcb_keycode_t code, xcb_timestamp_t time) {
-    down.erase(std::remove_if(down.begin(), down.end(), [code](const Held& h) { return h.code == code; }),
-               down.end());
-    last_release_code = code;
-    last_release_time = time;
-  }
+  HeldKeys held;  // a held key counts once
 
   // The first keycode whose unshifted symbol is sym; 0 when the keymap has none.
   xcb_keycode_t keycode_of(xcb_keysym_t sym) const {
@@ -226,11 +197,11 @@ bool X11GlobalKeys::nativeEventFilter(const QByteArray& type, void* message, qin
   // The release ends the grab the press set off, whatever modifiers are
   // still down by then.
   if (kind == XCB_KEY_RELEASE) {
-    impl_->take_release(press->detail, press->time);
+    impl_->held.take_release(press->detail, press->time);
     return true;
   }
   if ((press->state & kCtrlAlt) != kCtrlAlt) return false;
-  if (!impl_->take_press(press->detail, press->time)) return true;  // a repeat of a held key
+  if (!impl_->held.take_press(press->detail, press->time)) return true;  // a repeat of a held key
   for (const auto& [code, name] : impl_->grabbed) {
     if (code == press->detail) {
       // Handled after the filter returns, so a handler's own X requests do

@@ -686,5 +686,5 @@ void MainWindow::fit_number_boxes() {
   const QString widest = qs(kWidestIdCardNumber);
   for (const auto& [name, w] : controls_)
     if (auto* edit = qobject_cast<FieldEdit*>(w); edit != nullptr && shows_whole_number(name))
-      edit->fit_font_to(widest, font().pixelSize());
+      edit->fit_font_to(widest, font().pixelSize(), number_font_floor(font().pixelSize()));
 }

@@ -930,7 +930,7 @@ void Win32MainWindow::fit_number_boxes() {
 HFONT Win32MainWindow::number_font(int room) {
   static const std::wstring widest = utf8_to_wide(kWidestIdCardNumber);
   HFONT font = nullptr;
-  for (int pixels = scale(12); pixels >= 6; --pixels) {
+  for (int pixels = scale(12); pixels >= number_font_floor(scale(12)); --pixels) {
     auto& cached = number_fonts_[pixels];
     if (cached == nullptr) cached = make_font(ui_font_face(), pixels);
     font = cached;
