@@ -11,7 +11,11 @@ later one moves up a group, and Return fills groups 1 and 2 only. Then a
 .csv of the same rows dropped on group 24 (WM_DROPFILES with a real file
 list) opens the dialog from group 24: the third person, beyond 第二十五组, is
 painted grey (read from the screen); Space unticks the first person, the
-others move up into groups 24 and 25, and Return fills those two.
+others move up into groups 24 and 25, and Return fills those two. Last, the
+bytes LibreOffice Calc put on the clipboard for a sign-up sheet (a title, a
+header with columns we do not fill, phones written with blanks and +86, an
+empty row and a total) are pasted into 编辑框1_姓名: the dialog shows exactly
+the people a careful reader takes from it, and Return fills them in.
 
 Usage: win32_people_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN
 PREFIX. Needs LANQILU_WINE_DISPLAY, xdotool and xclip; exits 77 (skipped)
@@ -23,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_session as x  # noqa: E402
 import win32_end_to_end as w  # noqa: E402
-from people_end_to_end import serve_clipboard  # noqa: E402
+from people_end_to_end import serve_clipboard, expected_people, FIXTURES, CALC_COPY  # noqa: E402
 
 # Three people with valid numbers, as a spreadsheet copies them.
 ROWS = [("张三", "110101198003072514", "13800138000"),
@@ -153,11 +157,26 @@ def drive(exe, driver_exe, wine, deadline):
         want[-6:] = [*ROWS[1], *ROWS[2]]
         x.wait_for("groups 24 and 25 filled", lambda: texts() == want, deadline, timeout=15)
 
+        # A real spreadsheet's copy, back on 第一页 (past 配置).
+        x.run(env, deadline, "xdotool", "key", "--delay", "80", "ctrl+Next", "ctrl+Next")
+        x.wait_for("第一页 in front", lambda: d.ok("page", "-") == "0", deadline, timeout=10)
+        with open(os.path.join(FIXTURES, CALC_COPY + ".txt"), "rb") as f:
+            started.append(serve_clipboard(env, f.read()))
+        people = expected_people(CALC_COPY)
+        paste()
+        shown = [tuple(line.split("\t")[2:5]) for line in d.ok("preview-rows", "-").splitlines()]
+        assert shown == people, "the Calc copy's rows: %r" % shown
+        key("Return")
+        closes()
+        filled = lambda: [tuple(d.ok("text", "编辑框%d_%s" % (g + 1, f)) for f in FIELDS)  # noqa: E731
+                          for g in range(len(people))]
+        x.wait_for("the Calc copy's people in groups 1 on", lambda: filled() == people, deadline, timeout=20)
+
         w.escape_ends_with_zero(d, program, deadline)
     print("win32 people end to end: Ctrl+V of xclip's rows showed three rows with 将替换：旧名字 and the clear "
           "tick; Esc kept the boxes; a paste key in the dialog did nothing; Down, Space and Return filled "
           "groups 1 and 2; a dropped .csv showed 第二十四组, 第二十五组 and a grey row beyond, Space and Return "
-          "filled groups 24 and 25")
+          "filled groups 24 and 25; Calc's copy of a sign-up sheet showed and filled its people")
     return 0
 
 
