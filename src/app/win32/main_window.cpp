@@ -135,6 +135,10 @@ bool Win32MainWindow::create_controls() {
     if (c.kind == ControlKind::timer) {
       const UINT_PTR id = timer_ids_.size() + 1;
       timer_ids_[c.name] = id;
+      if (c.timer_precise) {
+        precise_timers_.insert(c.name);
+        if (!fine_resolution_) fine_resolution_ = std::make_unique<FineTimerResolution>();
+      }
       timer_periods_[c.name] = 0;
       set_timer_period(c.name, c.timer_period_ms);
       controls_.push_back(control);
@@ -597,6 +601,7 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
         mailbox_->tasks.clear();
       }
       for (const auto& [name, id] : timer_ids_) KillTimer(hwnd_, id);
+      fine_resolution_.reset();
       global_keys_.reset();  // the keys go back while the window still exists
       if (tips_ != nullptr) DestroyWindow(tips_);  // not owned, so not destroyed with the window
       tips_ = nullptr;
@@ -801,7 +806,9 @@ void Win32MainWindow::set_timer_period(std::string_view name, int milliseconds) 
   if (milliseconds <= 0) {
     KillTimer(hwnd_, id->second);
     timer_periods_[id->first] = 0;
-  } else if (SetTimer(hwnd_, id->second, static_cast<UINT>(milliseconds), nullptr) != 0) {
+  } else if ((precise_timers_.contains(id->first)
+                  ? set_precise_timer(hwnd_, id->second, static_cast<UINT>(milliseconds))
+                  : SetTimer(hwnd_, id->second, static_cast<UINT>(milliseconds), nullptr)) != 0) {
     // Setting an existing timer again restarts its period from now.
     timer_periods_[id->first] = milliseconds;
   }

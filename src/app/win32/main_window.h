@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/events.h"
+#include "app/win32/precise_timer.h"
 #include "app/win32/control_procs.h"
 #include "app/layout.h"
 #include "window/window.h"
@@ -122,6 +123,8 @@ private:
   std::unordered_map<HWND, std::size_t> by_handle_;
   std::unordered_map<std::string, int> timer_periods_;  // ms; 0 stopped
   std::unordered_map<std::string, UINT_PTR> timer_ids_;
+  std::unordered_set<std::string> precise_timers_;         // aimed at a moment: no coalescing
+  std::unique_ptr<FineTimerResolution> fine_resolution_;  // 1 ms system timer while they may run
   UINT dpi_ = 96;
   HICON big_icon_ = nullptr, small_icon_ = nullptr;  // at the window's DPI
   HFONT font_ = nullptr;                            // the controls' own font
