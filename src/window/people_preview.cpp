@@ -1,5 +1,6 @@
 #include "window/people_preview.h"
 
+#include <algorithm>
 #include <string>
 
 #include "text/codepage.h"
@@ -66,6 +67,17 @@ int clear_from_group(const PeoplePreview& preview, const std::vector<bool>& tick
     if (index < preview.groups_now.size() && !preview.groups_now[index].empty()) return from;
   }
   return 0;
+}
+
+Text preview_summary(const PeoplePreview& preview) {
+  return utf8_to_text("读到 " + std::to_string(preview.people.size()) + " 人，勾选的人从" +
+                      group_title(std::clamp(preview.first_group, 1, kGroupCount)) +
+                      "起依次填入；取消勾选的人不填入，其后的人前移一组（空格键勾选或取消当前行）。");
+}
+
+Text passed_lines_caption(const PeoplePreview& preview) {
+  if (preview.passed_lines.empty()) return utf8_to_text("没有略过的行。");
+  return utf8_to_text("没有读入的行（" + std::to_string(preview.passed_lines.size()) + " 行）：");
 }
 
 Text clear_later_caption(const PeoplePreview& preview, const std::vector<bool>& ticked) {

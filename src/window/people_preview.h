@@ -47,6 +47,11 @@ std::vector<PreviewRow> preview_rows(const PeoplePreview& preview, const std::ve
 int clear_from_group(const PeoplePreview& preview, const std::vector<bool>& ticked);
 Text clear_later_caption(const PeoplePreview& preview, const std::vector<bool>& ticked);
 
+// The line above the rows and the caption above the lines passed over, the
+// same words in both windows.
+Text preview_summary(const PeoplePreview& preview);
+Text passed_lines_caption(const PeoplePreview& preview);
+
 // The dialog's answer: 填入 with the ticks and the clear tick, or nothing
 // for 取消 (Esc, the close box).
 struct PreviewChoice {

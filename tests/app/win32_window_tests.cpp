@@ -535,7 +535,7 @@ TEST_F(Win32WindowTest, ThePreviewShowsEveryPersonWholeAndTheGroupsFollowTheTick
             "[x] | 第四组 | 𠮷田 | 11010519491231002X | 13700137000 | 与下一行合并",
         }));
         EXPECT_EQ(window_text(GetDlgItem(dialog, kPreviewPassedId)), w("第1行「姓名 身份证号 手机号」：表头\r\n第5行：空行"));
-        EXPECT_EQ(window_text(GetDlgItem(dialog, kPreviewPassedLabelId)), w("略过的行（2 行）："));
+        EXPECT_EQ(window_text(GetDlgItem(dialog, kPreviewPassedLabelId)), w("没有读入的行（2 行）："));
         EXPECT_EQ(clear_tick(dialog), w("同时清空第五组到第二十五组 [ ]"));
         // Modal to the main window, in front: a paste key now finds one of
         // our own windows in front and beeps.

@@ -81,10 +81,7 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
   setWindowModality(Qt::ApplicationModal);
 
   const int people = static_cast<int>(preview_.people.size());
-  intro_ = new QLabel(QStringLiteral("读到 %1 人，勾选的人从%2起依次填入；取消勾选的人不填入，其后的人前移一组。")
-                          .arg(people)
-                          .arg(QString::fromStdString(group_title(preview_.first_group))),
-                      this);
+  intro_ = new QLabel(from_text(preview_summary(preview_)), this);
   intro_->setWordWrap(true);
 
   clear_ = new QCheckBox(this);
@@ -135,7 +132,7 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
     if (!refreshing_ && item->column() == kTick) refresh();
   });
 
-  passed_label_ = new QLabel(QStringLiteral("没有读入的行（%1）：").arg(preview_.passed_lines.size()), this);
+  passed_label_ = new QLabel(from_text(passed_lines_caption(preview_)), this);
   passed_ = new PassedList(this);
   passed_->setObjectName(QStringLiteral("未读入的行"));
   passed_->setAccessibleName(QStringLiteral("没有读入的行"));

@@ -194,18 +194,13 @@ HWND PreviewDialog::child(const wchar_t* window_class, const std::wstring& text,
 // 填入, 取消. Each label comes right before the control it names, which is
 // how a screen reader finds a control's name.
 void PreviewDialog::create_controls() {
-  const std::string count = std::to_string(preview_.people.size());
-  summary_ = child(L"STATIC",
-                   w("读到 " + count + " 人。勾选的人从" + group_title(preview_.first_group) +
-                     "起依次填入；空格键勾选或取消当前行。"),
+  summary_ = child(L"STATIC", text_to_wide(preview_summary(preview_)),
                    SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, kPreviewSummaryId);
   list_ = child(WC_LISTVIEWW, L"",
                 WS_TABSTOP | WS_GROUP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
                 WS_EX_CLIENTEDGE, kPreviewListId);
   const std::size_t passed = preview_.passed_lines.size();
-  passed_label_ = child(L"STATIC",
-                        w(passed == 0 ? std::string("没有略过的行。")
-                                      : "略过的行（" + std::to_string(passed) + " 行）："),
+  passed_label_ = child(L"STATIC", text_to_wide(passed_lines_caption(preview_)),
                         SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, kPreviewPassedLabelId);
   std::wstring lines;
   for (const Text& line : preview_.passed_lines) {
@@ -373,7 +368,7 @@ void PreviewDialog::place(const RECT* suggested) {
 
   const auto list_width = [&] { return columns + edge_x + (count > rows_shown ? vertical_bar : 0); };
   const int fixed_width =
-      std::max({text_width(w("读到 100 人。勾选的人从第二十五组起依次填入；空格键勾选或取消当前行。")),
+      std::max({text_width(text_to_wide(preview_summary(PeoplePreview{kGroupCount, std::vector<PreviewPerson>(100), {}, {}}))),
                 clear_width + gap + 2 * button_width + small_gap + gap});
   int list_w = std::max(list_width(), fixed_width);
   bool sideways = false;
