@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // Bytes of the well-formed UTF-8 character at the start of s: 1 to 4; 0 when
 // none starts there (an invalid byte, or a character cut off at the end).
 std::size_t utf8_length(std::string_view s);
+
+// Appends the code point (at most U+10FFFF, no surrogate) as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
