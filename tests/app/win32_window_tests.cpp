@@ -379,12 +379,12 @@ std::string with_check(const std::string& first17) {
   return first17 + "10X98765432"[sum % 11];
 }
 
-// Person n of a long list: a name, a valid ID, a phone.
+// Person n of a long list: a name (人员五: names hold no digits), a valid ID, a phone.
 std::array<std::string, 3> person(int n) {
   char id[18], phone[12];
   std::snprintf(id, sizeof id, "1101011990%04d%03d", 101 + n, 100 + n);
   std::snprintf(phone, sizeof phone, "139%08d", n);
-  return {"人员" + std::to_string(n), with_check(id), phone};
+  return {"人员" + chinese_numeral(n), with_check(id), phone};
 }
 
 HWND thread_preview_dialog() {
@@ -684,15 +684,15 @@ TEST_F(Win32WindowTest, RowsBeyondTheTwentyFifthGroupAreGreyedAndNeverFilled) {
       [](HWND dialog) {
         const auto rows = shown_rows(dialog);
         ASSERT_EQ(rows.size(), 6u);
-        EXPECT_TRUE(starts_with(rows[3], w("[x] | 第二十五组 | 人员4"))) << wide_to_utf8(rows[3]);
-        EXPECT_EQ(rows[4], w("[x] |  | 人员5 | " + person(5)[1] + " | " + person(5)[2] + " | 超出第二十五组"));
+        EXPECT_TRUE(starts_with(rows[3], w("[x] | 第二十五组 | 人员四"))) << wide_to_utf8(rows[3]);
+        EXPECT_EQ(rows[4], w("[x] |  | 人员五 | " + person(5)[1] + " | " + person(5)[2] + " | 超出第二十五组"));
         for (int row = 0; row < 6; ++row) EXPECT_EQ(greyed(dialog, row), row >= 4) << "row " << row;
         press(VK_SPACE);  // the first row out: the fifth moves into 第二十五组
       },
       [](HWND dialog) {
         const auto rows = shown_rows(dialog);
-        EXPECT_EQ(rows[4], w("[x] | 第二十五组 | 人员5 | " + person(5)[1] + " | " + person(5)[2] + " | "));
-        EXPECT_TRUE(starts_with(rows[5], w("[x] |  | 人员6"))) << wide_to_utf8(rows[5]);
+        EXPECT_EQ(rows[4], w("[x] | 第二十五组 | 人员五 | " + person(5)[1] + " | " + person(5)[2] + " | "));
+        EXPECT_TRUE(starts_with(rows[5], w("[x] |  | 人员六"))) << wide_to_utf8(rows[5]);
         EXPECT_EQ(rows[5].substr(rows[5].size() - 7), w("超出第二十五组"));
         for (int row = 0; row < 6; ++row) EXPECT_EQ(greyed(dialog, row), row == 5) << "row " << row;
         press(VK_RETURN);
