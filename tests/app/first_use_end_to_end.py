@@ -14,12 +14,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
-sys.path.insert(0, HERE)
-import marks_end_to_end as m  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import a11y_session as a11y  # noqa: E402
 import x11_session as x  # noqa: E402
 
 ID = "11010519491231002X"
@@ -32,37 +29,10 @@ NAME_BOX = (70 + 40, 2 + 24 + 18 + 10)
 
 def main():
     exe = sys.argv[1]
-    if m.atspi() is None and os.path.exists(m.SYSTEM_PYTHON) and os.path.realpath(sys.executable) != m.SYSTEM_PYTHON:
-        os.execv(m.SYSTEM_PYTHON, [m.SYSTEM_PYTHON, os.path.abspath(__file__), *sys.argv[1:]])
-    missing = x.missing_tools("Xvfb", "xdotool", "dbus-daemon")
-    if m.atspi() is None:
-        missing.append("the AT-SPI bindings (gir1.2-atspi-2.0, python3-gi)")
-    if missing:
-        print("skipped: not installed:", ", ".join(missing))
-        return x.SKIP
-    deadline = x.Deadline(100)
-    return x.report(lambda: m.with_session_bus(lambda: first_use(exe, deadline), deadline))
-
-
-def find(Atspi, pid, test):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        todo = [app]
-        while todo:
-            node = todo.pop()
-            if test(node):
-                return node
-            todo.extend(c for c in (node.get_child_at_index(k) for k in range(node.get_child_count())) if c)
-    return None
+    return a11y.run(["Xvfb", "xdotool"], 100, lambda deadline: first_use(exe, deadline))
 
 
 def first_use(exe, deadline):
-    Atspi, Gio, GLib = m.atspi()
-    m.enable_accessibility(Gio, GLib)
-    Atspi.init()
     directory = tempfile.mkdtemp(prefix="lanqilu-first-use-")
     try:
         copy, _ = x.program_beside(directory, exe)
@@ -73,7 +43,7 @@ def first_use(exe, deadline):
             env["LANG"] = "zh_CN.UTF-8"
             program = subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL)
             try:
-                drive(Atspi, env, program, deadline)
+                drive(a11y.Tree(program.pid), env, program, deadline)
             finally:
                 x.stop(program)
     finally:
@@ -83,9 +53,11 @@ def first_use(exe, deadline):
     return 0
 
 
-def drive(Atspi, env, program, deadline):
+def drive(tree, env, program, deadline):
+    Atspi = tree.Atspi
+
     def push_button():
-        node = find(Atspi, program.pid, lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON)
+        node = tree.find(lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON)
         return node.get_name() if node is not None else None
     button = x.wait_for("the greeting's button on the accessibility bus", push_button, deadline, timeout=30)
     assert button == "确定", "the greeting's button reads %r, not 确定" % button
@@ -107,18 +79,9 @@ def drive(Atspi, env, program, deadline):
         out = x.run(env, deadline, "xdotool", what, "--delay", "30", arg)
         assert out.returncode == 0, "xdotool %s %s failed" % (what, arg)
 
-    def box(name):
-        return x.wait_for(name + " on the accessibility bus",
-                          lambda: find(Atspi, program.pid, lambda n: n.get_name() == name and
-                                       n.get_role() in (Atspi.Role.ENTRY, Atspi.Role.TEXT)), deadline, timeout=30)
-
-    def text_of(node):
-        node.clear_cache()
-        return Atspi.Text.get_text(node, 0, -1)
-
-    boxes = {name: box(name) for name in typed}
-    x.wait_for("the last box typed", lambda: text_of(boxes["第五组 手机号"]) == PHONE, deadline, timeout=15)
-    landed = {name: text_of(node) for name, node in boxes.items()}
+    boxes = {name: tree.wait_box(name, deadline) for name in typed}
+    x.wait_for("the last box typed", lambda: tree.text(boxes["第五组 手机号"]) == PHONE, deadline, timeout=15)
+    landed = {name: tree.text(node) for name, node in boxes.items()}
     assert landed == typed, "what was typed landed as %r" % landed
 
     # Qt reports the characters' extents as if the text stood at the box's

@@ -14,16 +14,15 @@ python3-gi) are missing. Bounded in time; always ends the program, Xvfb and
 the D-Bus session it started."""
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import a11y_session as a11y  # noqa: E402
 import x11_session as x  # noqa: E402
 
-SYSTEM_PYTHON = "/usr/bin/python3"
 WRONG = "11010519491231002x"
 RIGHT = "11010519491231002X"
 REASON = "身份证号末位应为大写 X"
@@ -36,85 +35,12 @@ ID_BOX = (70 + 65, 2 + 24 + 50 + 10)
 ID_COPY = (216 + 40, 2 + 24 + 50 + 10)
 
 
-def atspi():
-    try:
-        import gi
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi, Gio, GLib
-        return Atspi, Gio, GLib
-    except (ImportError, ValueError):
-        return None
-
-
 def main():
     exe = sys.argv[1]
-    if atspi() is None and os.path.exists(SYSTEM_PYTHON) and os.path.realpath(sys.executable) != SYSTEM_PYTHON:
-        # The Debian bindings belong to the system's Python; a python3 of
-        # another installation first on PATH does not see them.
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, os.path.abspath(__file__), *sys.argv[1:]])
-    missing = x.missing_tools("Xvfb", "xdotool", "xclip", "dbus-daemon")
-    if atspi() is None:
-        missing.append("the AT-SPI bindings (gir1.2-atspi-2.0, python3-gi)")
-    if missing:
-        print("skipped: not installed:", ", ".join(missing))
-        return x.SKIP
-    deadline = x.Deadline(100)
-    return x.report(lambda: with_session_bus(lambda: mark_read_aloud(exe, deadline), deadline))
-
-
-def with_session_bus(test, deadline):
-    """Runs test() with a D-Bus session bus of its own, on which the
-    accessibility bus starts when asked; afterwards ends that bus and all it
-    started (one process group)."""
-    # Settings in memory: the accessibility bus reads none from the
-    # developer's own store, and writes none into it.
-    env = dict(os.environ, GSETTINGS_BACKEND="memory")
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
-                           stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           start_new_session=True)
-    try:
-        address = bus.stdout.readline().decode().strip()
-        assert address, "dbus-daemon gave no address"
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
-        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-        return test()
-    finally:
-        try:
-            os.killpg(bus.pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-        bus.wait(timeout=deadline.left(10))
-
-
-def enable_accessibility(Gio, GLib):
-    """What a screen reader does as it starts: turn on the accessibility
-    status, which toolkits read to decide whether to serve the bus."""
-    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                      GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
-                      None, Gio.DBusCallFlags.NONE, 10000, None)
-
-
-def find_box(Atspi, pid, name):
-    """The edit box with that accessible name in the program's tree."""
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        todo = [app]
-        while todo:
-            node = todo.pop()
-            if node.get_name() == name and node.get_role() in (Atspi.Role.ENTRY, Atspi.Role.TEXT):
-                return node
-            todo.extend(c for c in (node.get_child_at_index(k) for k in range(node.get_child_count())) if c)
-    return None
+    return a11y.run(["Xvfb", "xdotool", "xclip"], 100, lambda deadline: mark_read_aloud(exe, deadline))
 
 
 def mark_read_aloud(exe, deadline):
-    Atspi, Gio, GLib = atspi()
-    enable_accessibility(Gio, GLib)
-    Atspi.init()
     directory = tempfile.mkdtemp(prefix="lanqilu-marks-")
     try:
         copy, _ = x.program_beside(directory, exe, records=RECORDS)
@@ -123,7 +49,7 @@ def mark_read_aloud(exe, deadline):
             program = subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL)
             try:
                 window = x.answer_greeting(env, deadline, program.pid, program)
-                drive(Atspi, env, window, program, deadline)
+                drive(a11y.Tree(program.pid), env, window, program, deadline)
             finally:
                 x.stop(program)
     finally:
@@ -133,25 +59,19 @@ def mark_read_aloud(exe, deadline):
     return 0
 
 
-def drive(Atspi, env, window, program, deadline):
-    from gi.repository import GLib
+def drive(tree, env, window, program, deadline):
     heard = []
-    listener = Atspi.EventListener.new(lambda event: heard.append(event.source))
+    listener = tree.Atspi.EventListener.new(lambda event: heard.append(event.source))
     listener.register("object:property-change:accessible-description")
 
     def pump(seconds=0.0):
         """Takes in what the accessibility bus has sent, for at least that long."""
         end = deadline.end if seconds == 0.0 else min(deadline.end, time.monotonic() + seconds)
         while True:
-            while GLib.MainContext.default().iteration(False):
-                pass
+            tree.pump()
             if time.monotonic() >= end or seconds == 0.0:
                 return
             time.sleep(0.05)
-
-    def box(name):
-        return x.wait_for(name + " on the accessibility bus", lambda: find_box(Atspi, program.pid, name),
-                          deadline, timeout=30)
 
     def description_of(node):
         def description():
@@ -160,9 +80,9 @@ def drive(Atspi, env, window, program, deadline):
             return node.get_description()
         return description
 
-    loaded = description_of(box("第二组 身份证"))
+    loaded = description_of(tree.wait_box("第二组 身份证", deadline))
     x.wait_for("the loaded number's mark", lambda: loaded() == OLD_REASON, deadline, timeout=15)
-    description = description_of(box("第一组 身份证"))
+    description = description_of(tree.wait_box("第一组 身份证", deadline))
 
     def type_into_box(text):
         x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)

@@ -21,12 +21,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import a11y_session as a11y  # noqa: E402
 import x11_session as x  # noqa: E402
-import marks_end_to_end as a11y  # noqa: E402
+from people_fixtures import CALC_COPY, copied, expected_people  # noqa: E402
 
 TABLE = ("姓名\t身份证号\t手机号\r\n"
          "张三\t110101198003072514\t13800138000\r\n"
@@ -37,8 +36,6 @@ ROWS = [("张三", "110101198003072514", "13800138000"),
         ("𠮷田", "320102198506153418", "13700137000")]
 RECORDS = "[第三组]\r\n姓名=旧名字\r\n[第六组]\r\n手机号=13600136000\r\n".encode("gb18030")
 DIALOG = "填入名单"
-FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "people_fixtures")
-CALC_COPY = "calc_customers"
 NUMERALS = "一二三四五六七八九十"
 # Group 2's name box, window-relative: tab control at y 2, group 2 at y 140
 # in it, the box at 70, 18 (80 x 20).
@@ -49,23 +46,10 @@ GROUPS = ("第二组", "第三组", "第四组", "第六组")
 
 def main():
     exe = sys.argv[1]
-    if a11y.atspi() is None and os.path.exists(a11y.SYSTEM_PYTHON) and \
-            os.path.realpath(sys.executable) != a11y.SYSTEM_PYTHON:
-        os.execv(a11y.SYSTEM_PYTHON, [a11y.SYSTEM_PYTHON, os.path.abspath(__file__), *sys.argv[1:]])
-    missing = x.missing_tools("Xvfb", "xdotool", "xclip", "dbus-daemon")
-    if a11y.atspi() is None:
-        missing.append("the AT-SPI bindings (gir1.2-atspi-2.0, python3-gi)")
-    if missing:
-        print("skipped: not installed:", ", ".join(missing))
-        return x.SKIP
-    deadline = x.Deadline(100)
-    return x.report(lambda: a11y.with_session_bus(lambda: paste_people(exe, deadline), deadline))
+    return a11y.run(["Xvfb", "xdotool", "xclip"], 100, lambda deadline: paste_people(exe, deadline))
 
 
 def paste_people(exe, deadline):
-    Atspi, Gio, GLib = a11y.atspi()
-    a11y.enable_accessibility(Gio, GLib)
-    Atspi.init()
     directory = tempfile.mkdtemp(prefix="lanqilu-people-")
     try:
         copy, _ = x.program_beside(directory, exe, records=RECORDS)
@@ -74,7 +58,7 @@ def paste_people(exe, deadline):
             program = subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL)
             try:
                 window = x.answer_greeting(env, deadline, program.pid, program)
-                drive(Atspi, GLib, env, window, program, deadline)
+                drive(a11y.Tree(program.pid), env, window, program, deadline)
             finally:
                 x.stop(program)
     finally:
@@ -84,90 +68,25 @@ def paste_people(exe, deadline):
     return 0
 
 
-def drive(Atspi, GLib, env, window, program, deadline):
-    def node(name):
-        return x.wait_for(name + " on the accessibility bus", lambda: a11y.find_box(Atspi, program.pid, name),
-                          deadline, timeout=30)
-
-    boxes = {(g, f): node(g + " " + f) for g in GROUPS for f in FIELDS}
+def drive(tree, env, window, program, deadline):
+    boxes = {(g, f): tree.wait_box(g + " " + f, deadline) for g in GROUPS for f in FIELDS}
 
     def text(key):
-        while GLib.MainContext.default().iteration(False):
-            pass
-        n = boxes[key]
-        n.clear_cache()
-        return Atspi.Text.get_text(n, 0, -1)
+        return tree.text(boxes[key])
 
     def snapshot():
         return {k: text(k) for k in boxes}
 
     # Another process owns the clipboard, as a spreadsheet does.
-    clip = serve_clipboard(env, TABLE)
+    clip = x.serve_clipboard(env, TABLE)
     try:
-        paste_and_check(Atspi, env, window, program, deadline, text, snapshot, boxes)
+        paste_and_check(tree, env, window, program, deadline, text, snapshot)
     finally:
         x.stop(clip)
 
 
-def serve_clipboard(env, text):
-    """xclip owning the clipboard with text (or bytes, UTF-8), in the
-    foreground (no fork), so that stopping the process returned ends it."""
-    data = text if isinstance(text, bytes) else text.encode("utf-8")
-    clip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=env, stdin=subprocess.PIPE,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    clip.stdin.write(data)
-    clip.stdin.close()
-    # Pasted before xclip has taken the clipboard, the paste would find it empty.
-    end = time.monotonic() + 10
-    while time.monotonic() < end:
-        out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, timeout=5)
-        if out.stdout == data:
-            break
-        time.sleep(0.1)
-    return clip
-
-
-def expected_people(name):
-    """The people of a fixture's .expected file: (name, id, phone) each."""
-    with open(os.path.join(FIXTURES, name + ".expected"), encoding="utf-8") as f:
-        return [tuple((line.rstrip("\r\n").split("\t") + ["", "", "", ""])[1:4])
-                for line in f if line.startswith("person\t")]
-
-
-def find_node(Atspi, pid, name, roles):
-    """The first node in the program's tree with that name and one of the roles."""
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        todo = [app]
-        while todo:
-            node = todo.pop()
-            if node.get_name() == name and node.get_role() in roles:
-                return node
-            todo.extend(c for c in (node.get_child_at_index(k) for k in range(node.get_child_count())) if c)
-    return None
-
-
-def read_table(Atspi, GLib, table):
-    """The table's rows as a screen reader reads them: each cell's name, and
-    whether the row's tick is checked."""
-    while GLib.MainContext.default().iteration(False):
-        pass
-    table.clear_cache()
-    rows = []
-    for r in range(Atspi.Table.get_n_rows(table)):
-        cells = [Atspi.Table.get_accessible_at(table, r, c) for c in range(Atspi.Table.get_n_columns(table))]
-        for c in cells:
-            c.clear_cache()
-        ticked = cells[0].get_state_set().contains(Atspi.StateType.CHECKED)
-        rows.append((ticked, [c.get_name() for c in cells[1:]]))
-    return rows
-
-
-def paste_and_check(Atspi, env, window, program, deadline, text, snapshot, boxes):
-    from gi.repository import GLib
+def paste_and_check(tree, env, window, program, deadline, text, snapshot):
+    Atspi = tree.Atspi
     x.wait_for("the old name loaded", lambda: text(("第三组", "姓名")) == "旧名字", deadline, timeout=15)
     before = snapshot()
 
@@ -185,8 +104,7 @@ def paste_and_check(Atspi, env, window, program, deadline, text, snapshot, boxes
                    lambda: x.visible_window(env, deadline, program.pid, DIALOG) is None, deadline, timeout=15)
 
     def node(name, *roles):
-        return x.wait_for(name + " on the accessibility bus", lambda: find_node(Atspi, program.pid, name, roles),
-                          deadline, timeout=15)
+        return tree.wait_node(name, roles, deadline, timeout=15)
 
     def clipboard():
         out = x.run(env, deadline, "xclip", "-o", "-selection", "clipboard", timeout=5)
@@ -199,7 +117,7 @@ def paste_and_check(Atspi, env, window, program, deadline, text, snapshot, boxes
     want = [(True, ["第二组", *ROWS[0], ""]),
             (True, ["第三组", *ROWS[1], "将替换：旧名字"]),
             (True, ["第四组", *ROWS[2], ""])]
-    x.wait_for("the rows read", lambda: read_table(Atspi, GLib, table) == want, deadline, timeout=10)
+    x.wait_for("the rows read", lambda: tree.table(table) == want, deadline, timeout=10)
     header = [Atspi.Table.get_column_description(table, c) for c in range(Atspi.Table.get_n_columns(table))]
     assert header == ["填入", "组", "姓名", "身份证", "手机号", "备注"], "the columns: %r" % header
     node("同时清空第五组到第二十五组", Atspi.Role.CHECK_BOX)
@@ -224,7 +142,7 @@ def paste_and_check(Atspi, env, window, program, deadline, text, snapshot, boxes
     want = [(True, ["第二组", *ROWS[0], ""]),
             (False, ["", *ROWS[1], ""]),
             (True, ["第三组", *ROWS[2], "将替换：旧名字"])]
-    x.wait_for("the rows after the tick", lambda: read_table(Atspi, GLib, table) == want, deadline, timeout=10)
+    x.wait_for("the rows after the tick", lambda: tree.table(table) == want, deadline, timeout=10)
     node("同时清空第四组到第二十五组", Atspi.Role.CHECK_BOX)
     x.run(env, deadline, "xdotool", "key", "Return")
     closed()
@@ -232,22 +150,20 @@ def paste_and_check(Atspi, env, window, program, deadline, text, snapshot, boxes
     want.update({("第二组", f): ROWS[0][i] for i, f in enumerate(FIELDS)})
     want.update({("第三组", f): ROWS[2][i] for i, f in enumerate(FIELDS)})
     x.wait_for("groups 2 and 3 filled", lambda: snapshot() == want, deadline, timeout=15)
-    paste_calc_copy(Atspi, GLib, env, window, program, deadline, node, closed)
+    paste_calc_copy(tree, env, window, program, deadline, node, closed)
     x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
     code = program.wait(timeout=deadline.left(20))
     assert code == 0, "exit code %d" % code
 
 
-def paste_calc_copy(Atspi, GLib, env, window, program, deadline, node, closed):
+def paste_calc_copy(tree, env, window, program, deadline, node, closed):
     """Calc's own clipboard bytes, pasted into 编辑框1_姓名: the dialog lists
     the expected people in order, and Enter puts them in groups 1 on."""
-    with open(os.path.join(FIXTURES, CALC_COPY + ".txt"), "rb") as f:
-        copied = f.read()
+    Atspi = tree.Atspi
     people = expected_people(CALC_COPY)
-    clip = serve_clipboard(env, copied)
+    clip = x.serve_clipboard(env, copied(CALC_COPY))
     try:
-        box = x.wait_for("第一组 姓名 on the accessibility bus",
-                         lambda: a11y.find_box(Atspi, program.pid, "第一组 姓名"), deadline, timeout=15)
+        box = tree.wait_box("第一组 姓名", deadline, timeout=15)
         where = Atspi.Component.get_extents(box, Atspi.CoordType.SCREEN)
         x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
         x.run(env, deadline, "xdotool", "mousemove", str(where.x + where.width // 2),
@@ -256,7 +172,7 @@ def paste_calc_copy(Atspi, GLib, env, window, program, deadline, node, closed):
         dialog = x.wait_for("the dialog", lambda: x.visible_window(env, deadline, program.pid, DIALOG),
                             deadline, timeout=15)
         table = node("读到的人员", Atspi.Role.TABLE)
-        shown = lambda: [tuple(cells[1:4]) for _, cells in read_table(Atspi, GLib, table)]  # noqa: E731
+        shown = lambda: [tuple(cells[1:4]) for _, cells in tree.table(table)]  # noqa: E731
         x.wait_for("the Calc copy's people in the dialog", lambda: shown() == people, deadline, timeout=10)
         x.run(env, deadline, "xdotool", "windowfocus", "--sync", dialog, "key", "Return")
         closed()
@@ -264,15 +180,8 @@ def paste_calc_copy(Atspi, GLib, env, window, program, deadline, node, closed):
         x.stop(clip)
 
     def filled():
-        got = []
-        for g in range(len(people)):
-            row = []
-            for f in FIELDS:
-                n = a11y.find_box(Atspi, program.pid, "第%s组 %s" % (NUMERALS[g], f))
-                n.clear_cache()
-                row.append(Atspi.Text.get_text(n, 0, -1))
-            got.append(tuple(row))
-        return got
+        return [tuple(tree.text(tree.box("第%s组 %s" % (NUMERALS[g], f))) for f in FIELDS)
+                for g in range(len(people))]
 
     try:
         x.wait_for("the Calc copy's people in groups 1 on", lambda: filled() == people, deadline, timeout=15)

@@ -27,14 +27,13 @@ LIMIT_MS] WINE_RUN PREFIX. Needs LANQILU_WINE_DISPLAY; exits 77 (skipped)
 without it. Bounded in time; always ends the program and the time page."""
 import os
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "clock"))
 import clock_seconds_end_to_end as seconds  # noqa: E402
 import time_page  # noqa: E402
-import win32_end_to_end as e2e  # noqa: E402
+import wine_session as w  # noqa: E402
 import x11_session as x  # noqa: E402
 
 TIP = "误差不超过 ±0.01 秒"
@@ -45,24 +44,21 @@ def main():
     extra, wine = sys.argv[3:-2], sys.argv[-2:]
     delay = float(extra[0]) / 1000 if extra else 0.0
     limit = float(extra[1]) / 1000 if len(extra) > 1 else 0.030
-    return e2e.run_wine_test([], 58, lambda deadline: drive(exe, driver_exe, wine, delay, limit, deadline))
+    return w.run_wine_test([], 58, lambda deadline: drive(exe, driver_exe, wine, delay, limit, deadline))
 
 
 def drive(exe, driver_exe, wine, delay, limit, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
     page = time_page.serve_clock(seconds.OFFSET, delay)
-    env.update(time_page.program_env(page))
+    env = w.display_env(**time_page.program_env(page))
     try:
-        with e2e.scratch("lanqilu-wine-clock-") as (folder, started):
-            program_exe, _ = x.program_beside(folder, exe, "lanqilu.exe")
-            d = e2e.Driver(wine, driver_exe, env, deadline)
-            program = e2e.start_past_greeting(d, [*wine, program_exe], env, folder, started)
+        with w.program_session(exe, driver_exe, wine, deadline, "lanqilu-wine-clock-", env=env) as s:
+            d, program = s.d, s.program
             x.wait_for("the time in the status bar", lambda: seconds.PREFIX in d.ok("text", "状态条"), deadline,
                        timeout=15)
             code, out = d.run("watch", "状态条", str(int(seconds.WATCH * 1000)), timeout=seconds.WATCH + 15)
             assert code == 0, "driver watch: exit %d; it said: %s" % (code, d.last_error.strip() or "nothing")
             tip = d.ok("tip", "状态条")
-            e2e.escape_ends_with_zero(d, program, deadline)
+            w.escape_ends_with_zero(d, program, deadline)
     finally:
         page.stop()
     lines = out.splitlines()

@@ -11,8 +11,8 @@ import os
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import win32_end_to_end as w  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import wine_session as w  # noqa: E402
 
 
 def main():
@@ -21,7 +21,7 @@ def main():
 
 
 def check(driver_exe, wine, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
+    env = w.display_env()
     d = w.Driver(wine, driver_exe, env, deadline)
     assert d.answer("visible", "没有这个窗口") is False, "the driver does not say no"
     assert d.answer("wait", "没有这个窗口", "200") is False, "the driver's wait does not say no"

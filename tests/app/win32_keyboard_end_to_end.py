@@ -14,8 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import win32_end_to_end as w  # noqa: E402
+import wine_session as w  # noqa: E402
 import x11_session as x  # noqa: E402
 
 STRIP = "高级选择夹1"
@@ -29,11 +28,8 @@ def main():
 
 
 def drive(exe, driver_exe, wine, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
-    with w.scratch("lanqilu-wine-keyboard-") as (folder, started):
-        program_exe, _ = x.program_beside(folder, exe, "lanqilu.exe")
-        d = w.Driver(wine, driver_exe, env, deadline)
-        program = w.start_past_greeting(d, [*wine, program_exe], env, folder, started)
+    with w.program_session(exe, driver_exe, wine, deadline, "lanqilu-wine-keyboard-") as s:
+        env, d, program = s.env, s.d, s.program
         found = x.run(env, deadline, "xdotool", "search", "--onlyvisible", "--name", "^岚栖录$").stdout.decode().split()
         assert found, "the main window has no X window"
         x.run(env, deadline, "xdotool", "windowfocus", "--sync", found[0])

@@ -24,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "records"))
 import records_end_to_end as r  # noqa: E402
-import win32_end_to_end as w  # noqa: E402
+import wine_session as w  # noqa: E402
 import x11_session as x  # noqa: E402
 
 ID_1 = "110101199001011234"
@@ -47,12 +47,8 @@ def centre(rect):
 
 
 def drive(exe, driver_exe, wine, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
-    with w.scratch("lanqilu-wine-mouse-") as (folder, started):
-        home = os.path.join(folder, "纪念币 工具")
-        program_exe, record_file = x.program_beside(home, exe, "lanqilu.exe", r.gbk(BESIDE))
-        d = w.Driver(wine, driver_exe, env, deadline)
-        program = w.start_past_greeting(d, [*wine, program_exe], env, home, started)
+    with w.program_session(exe, driver_exe, wine, deadline, "lanqilu-wine-mouse-", r.gbk(BESIDE), "纪念币 工具") as s:
+        env, d, program, record_file = s.env, s.d, s.program, s.record_file
 
         def press(point, what):
             # What the system's hit-testing finds there first, so that a

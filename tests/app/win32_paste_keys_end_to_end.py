@@ -26,7 +26,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import paste_session as p  # noqa: E402
-import win32_end_to_end as w  # noqa: E402
+import wine_session as w  # noqa: E402
 import x11_session as x  # noqa: E402
 
 GROUPS = {
@@ -66,16 +66,21 @@ def focus_target(d, env, window, deadline):
     x.wait_for("the target in front", lambda: d.ok("front", "-") == TARGET, deadline, timeout=10)
 
 
-def start_with_target(d, exe, target_exe, wine, env, folder, started, deadline):
-    """The program past its greeting, then the target window with the focus;
-    returns key(*keys) and field(number, text) for the target."""
-    w.start_past_greeting(d, [*wine, exe], env, folder, started)
-    started.append(subprocess.Popen([*wine, target_exe], env=env, cwd=folder, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL))
-    assert d.run("wait", TARGET, "30000", timeout=40)[0] == 0, "no target window"
-    found = x.run(env, deadline, "xdotool", "search", "--name", TARGET).stdout.decode().split()
+def start_target(s, target_exe, wine, deadline):
+    """The target window started beside the program; returns its X window."""
+    s.started.append(subprocess.Popen([*wine, target_exe], env=s.env, cwd=s.home, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL))
+    assert s.d.run("wait", TARGET, "30000", timeout=40)[0] == 0, "no target window"
+    found = x.run(s.env, deadline, "xdotool", "search", "--name", TARGET).stdout.decode().split()
     assert found, "the target has no X window"
-    focus_target(d, env, found[0], deadline)
+    return found[0]
+
+
+def keys_to_target(s, target_exe, wine, deadline):
+    """The target window with the focus; returns key(*keys) and
+    field(number, text) for the target."""
+    env, d = s.env, s.d
+    focus_target(d, env, start_target(s, target_exe, wine, deadline), deadline)
 
     def key(*keys):
         out = x.run(env, deadline, "xdotool", "key", *keys)
@@ -88,12 +93,9 @@ def start_with_target(d, exe, target_exe, wine, env, folder, started, deadline):
 
 
 def drive(exe, driver_exe, target_exe, wine, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
-    with w.scratch("lanqilu-wine-keys-") as (folder, started):
-        program_exe, record_file = x.program_beside(folder, exe, "lanqilu.exe")
-        p.write_records(folder, GROUPS)
-        d = w.Driver(wine, driver_exe, env, deadline)
-        key, field = start_with_target(d, program_exe, target_exe, wine, env, folder, started, deadline)
+    with w.program_session(exe, driver_exe, wine, deadline, "lanqilu-wine-keys-", p.records(GROUPS)) as s:
+        env, d, record_file = s.env, s.d, s.record_file
+        key, field = keys_to_target(s, target_exe, wine, deadline)
         assert d.ok("text", "分组框1") == "▶ 第一组", "group 1 not marked: %r" % d.ok("text", "分组框1")
         note = d.ok("text", "标签_全局键")
         assert note.startswith("全局键 Ctrl+Alt+1 姓名") and "占用" not in note, "the keys' line: %r" % note
@@ -156,13 +158,9 @@ def drive(exe, driver_exe, target_exe, wine, deadline):
 
 
 def focus_follows_the_page(exe, driver_exe, target_exe, wine, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
     people = {5: GROUPS[1], 6: GROUPS[6]}
-    with w.scratch("lanqilu-wine-keys-") as (folder, started):
-        program_exe, _ = x.program_beside(folder, exe, "lanqilu.exe")
-        p.write_records(folder, people)
-        d = w.Driver(wine, driver_exe, env, deadline)
-        w.start_past_greeting(d, [*wine, program_exe], env, folder, started)
+    with w.program_session(exe, driver_exe, wine, deadline, "lanqilu-wine-keys-", p.records(people)) as s:
+        env, d = s.env, s.d
         # The user was typing on 第一页 before going to the browser.
         place = d.ok("where", "编辑框1_姓名").split()
         x.run(env, deadline, "xdotool", "mousemove", *place, "click", "1")
@@ -172,11 +170,7 @@ def focus_follows_the_page(exe, driver_exe, target_exe, wine, deadline):
         # Had it taken group 5's name, the target's first field below would
         # never get it, and group 1's name box would hold it.
         x.run(env, deadline, "xdotool", "key", "ctrl+alt+1")
-        started.append(subprocess.Popen([*wine, target_exe], env=env, cwd=folder, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL))
-        assert d.run("wait", TARGET, "30000", timeout=40)[0] == 0, "no target window"
-        target = x.run(env, deadline, "xdotool", "search", "--name", TARGET).stdout.decode().split()
-        focus_target(d, env, target[0], deadline)
+        focus_target(d, env, start_target(s, target_exe, wine, deadline), deadline)
         for number in (1, 2, 3):
             x.run(env, deadline, "xdotool", "key", "ctrl+alt+%d" % number)
             x.wait_for("field %d filled" % number, lambda: d.ok("field", TARGET, str(number)) == people[5][number - 1],
@@ -206,13 +200,13 @@ def focus_follows_the_page(exe, driver_exe, target_exe, wine, deadline):
 
 
 def key_held_elsewhere(exe, driver_exe, wine, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
+    env = w.display_env()
     with w.scratch("lanqilu-wine-keys-") as (folder, started):
         holder = subprocess.Popen([*wine, driver_exe, "hotkey", "2"], env=env, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL)
         started.append(holder)
         assert holder.stdout.readline().strip() == b"held", "the driver could not hold Ctrl+Alt+2"
-        program_exe, _ = x.program_beside(folder, exe, "lanqilu.exe")
+        program_exe, _ = x.program_beside(folder, exe, w.EXE_NAME)
         d = w.Driver(wine, driver_exe, env, deadline)
         w.start_past_greeting(d, [*wine, program_exe], env, folder, started)
         note = d.ok("text", "标签_全局键")

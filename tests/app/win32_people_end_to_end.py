@@ -24,10 +24,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wine_session as w  # noqa: E402
 import x11_session as x  # noqa: E402
-import win32_end_to_end as w  # noqa: E402
-from people_end_to_end import serve_clipboard, expected_people, FIXTURES, CALC_COPY  # noqa: E402
+from people_fixtures import CALC_COPY, copied, expected_people  # noqa: E402
 
 # Three people with valid numbers, as a spreadsheet copies them.
 ROWS = [("张三", "110101198003072514", "13800138000"),
@@ -56,7 +55,7 @@ def rows_line(tick, group, row, note=""):
 
 
 def drive(exe, driver_exe, wine, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
+    env = w.display_env()
     with w.scratch("lanqilu-wine-people-") as (folder, started):
         home = os.path.join(folder, "纪念币 工具")
         program_exe, _ = x.program_beside(home, exe, "lanqilu.exe", RECORDS)
@@ -83,7 +82,7 @@ def drive(exe, driver_exe, wine, deadline):
         def closes():
             x.wait_for("the dialog to close", lambda: not d.answer("visible", DIALOG), deadline, timeout=15)
 
-        started.append(serve_clipboard(env, TABLE))
+        started.append(x.serve_clipboard(env, TABLE))
         x.wait_for("the old names loaded", lambda: d.ok("text", "编辑框3_姓名") == "旧名字", deadline, timeout=15)
         before = texts()
 
@@ -160,8 +159,7 @@ def drive(exe, driver_exe, wine, deadline):
         # A real spreadsheet's copy, back on 第一页 (past 配置).
         x.run(env, deadline, "xdotool", "key", "--delay", "80", "ctrl+Next", "ctrl+Next")
         x.wait_for("第一页 in front", lambda: d.ok("page", "-") == "0", deadline, timeout=10)
-        with open(os.path.join(FIXTURES, CALC_COPY + ".txt"), "rb") as f:
-            started.append(serve_clipboard(env, f.read()))
+        started.append(x.serve_clipboard(env, copied(CALC_COPY)))
         people = expected_people(CALC_COPY)
         paste()
         shown = [tuple(line.split("\t")[2:5]) for line in d.ok("preview-rows", "-").splitlines()]

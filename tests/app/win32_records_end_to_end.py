@@ -18,10 +18,7 @@ PREFIX. Needs LANQILU_WINE_DISPLAY (the Windows stage's X server) and
 xdotool; exits 77 (skipped) without them. Bounded in time; always ends the
 program."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -29,7 +26,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "records"))
 import x11_session as x  # noqa: E402
 import records_end_to_end as r  # noqa: E402
 from load_end_to_end import ENCODINGS, TEXT, VALUES  # noqa: E402
-from win32_end_to_end import Driver, escape_ends_with_zero, run_wine_test  # noqa: E402
+from wine_session import Driver, display_env, escape_ends_with_zero, run_wine_test, scratch, start_past_greeting  # noqa: E402
 
 
 def main():
@@ -38,10 +35,8 @@ def main():
 
 
 def drive(exe, driver_exe, wine, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
-    root = tempfile.mkdtemp(prefix="lanqilu-wine-records-")
+    env = display_env()
     d = Driver(wine, driver_exe, env, deadline)
-    program = None
 
     def real_click(control):
         """A click of the mouse at the control's place on the screen."""
@@ -51,17 +46,17 @@ def drive(exe, driver_exe, wine, deadline):
     def wait_text(control, expected, what):
         x.wait_for(what, lambda: d.ok("text", control) == expected, deadline, timeout=15)
 
-    try:
+    with scratch("lanqilu-wine-records-") as (root, started):
+        def start(home, program_exe, then=None):
+            """Starts the program and answers its greeting, then the box
+            that must follow it at this start when one is named."""
+            return start_past_greeting(d, [*wine, program_exe], env, home, started, then)
+
         for n, (name, encode) in enumerate(ENCODINGS):
             home = os.path.join(root, "纪念币 工具 %d" % n)
             program_exe, record_file = x.program_beside(home, exe, "lanqilu.exe", encode(TEXT))
-            program = subprocess.Popen([*wine, program_exe], env=env, cwd=home, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-            code, _ = d.run("wait", "信息：", "60000", timeout=70)
-            assert code == 0, "%s: no greeting within 60 s" % name
-            d.ok("answer", "信息：")
-            code, _ = d.run("wait", "岚栖录", "20000")
-            assert code == 0, "%s: no main window after the greeting" % name
+            print("started beside a 信息.ini in %s" % name)
+            program = start(home, program_exe)
 
             assert d.ok("text", "编辑框1_姓名") == "张三", "%s: group 1 shows %r" % (name, d.ok("text", "编辑框1_姓名"))
             assert d.ok("text", "编辑框25_姓名") == "欧阳娜娜", "%s: group 25 shows %r" % (
@@ -102,19 +97,6 @@ def drive(exe, driver_exe, wine, deadline):
                 os.chmod(record_file, 0o644)
 
             escape_ends_with_zero(d, program, deadline, "%s: exit code" % name)
-
-        def start(home, program_exe, box_title):
-            """Starts the program, answers its greeting and then the box
-            that must follow it at start."""
-            p = subprocess.Popen([*wine, program_exe], env=env, cwd=home, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-            assert d.run("wait", "信息：", "60000", timeout=70)[0] == 0, "no greeting within 60 s"
-            d.ok("answer", "信息：")
-            assert d.answer("wait", box_title, "20000"), "no %s box at start; the windows:\n%s" % (
-                box_title, d.run("windows", "-")[1])
-            d.ok("answer", box_title)
-            assert d.answer("wait", "岚栖录", "20000"), "no main window"
-            return p
 
         # A file that holds no records: told at start, kept aside by the save.
         home = os.path.join(root, "纪念币 工具 别的文件")
@@ -161,9 +143,6 @@ def drive(exe, driver_exe, wine, deadline):
         assert sorted(os.listdir(home)) == sorted(["lanqilu.exe", "信息.ini", kept[0]]), \
             "beside the program: %s" % sorted(os.listdir(home))
         escape_ends_with_zero(d, program, deadline, "after the recovery: exit code")
-    finally:
-        x.stop(program)
-        shutil.rmtree(root, ignore_errors=True)
     print("win32 records end to end: five encodings load and save as GBK with 配置 kept; 读取配置 clicked "
           "shows a changed file and keeps the boxes on an unreadable one; the error box stands above the "
           "window kept on top; a file without records is told and kept aside; a cut-off save's backup is "

@@ -15,7 +15,6 @@ Usage: win32_unsaved_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE WINE_RUN
 PREFIX. Needs LANQILU_WINE_DISPLAY (the Windows stage's X server); exits 77
 (skipped) without it. Bounded in time; always ends the program."""
 import os
-import shutil
 import sys
 import time
 
@@ -24,7 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "records"))
 import x11_session as x  # noqa: E402
 import records_end_to_end as r  # noqa: E402
-from win32_end_to_end import Driver, escape_ends_with_zero, run_wine_test, scratch, start_past_greeting  # noqa: E402
+from wine_session import Driver, display_env, escape_ends_with_zero, run_wine_test, scratch, start_past_greeting  # noqa: E402
 
 QUESTION = "询问："
 # The static text of a message box has the identifier 0xFFFF.
@@ -38,7 +37,7 @@ def main():
 
 
 def drive(exe, driver_exe, wine, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
+    env = display_env()
     d = Driver(wine, driver_exe, env, deadline)
     with scratch("lanqilu-wine-unsaved-") as (root, started):
         home = os.path.join(root, "纪念币 工具")

@@ -7,8 +7,8 @@ import stat
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import win32_end_to_end as w  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import wine_session as w  # noqa: E402
 
 
 def causes_with(programs, display):

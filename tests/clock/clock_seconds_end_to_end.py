@@ -30,8 +30,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-sys.path.insert(0, os.path.join(HERE, "..", "app"))
-import marks_end_to_end as bus  # noqa: E402  (the accessibility bus of a test's own)
+import a11y_session as a11y  # noqa: E402
 import time_page  # noqa: E402
 import x11_session as x  # noqa: E402
 
@@ -50,49 +49,22 @@ def page_second(text):
     return calendar.timegm((y, mo, d, h, mi, s)) - 8 * 3600  # Beijing time is Greenwich plus 8 hours
 
 
-def find_status(Atspi, pid):
-    """The status bar's text on the bus, once it shows a time."""
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        todo = [app]
-        while todo:
-            node = todo.pop()
-            if PREFIX in (node.get_name() or ""):
-                return node
-            todo.extend(c for c in (node.get_child_at_index(k) for k in range(node.get_child_count())) if c)
-    return None
-
-
 def main():
     exe = sys.argv[1]
     delay = float(sys.argv[2]) / 1000 if len(sys.argv) > 2 else 0.0
     limit = float(sys.argv[3]) / 1000 if len(sys.argv) > 3 else 0.030
-    if bus.atspi() is None and os.path.exists(bus.SYSTEM_PYTHON) and \
-            os.path.realpath(sys.executable) != bus.SYSTEM_PYTHON:
-        os.execv(bus.SYSTEM_PYTHON, [bus.SYSTEM_PYTHON, os.path.abspath(__file__), *sys.argv[1:]])
-    missing = x.missing_tools("Xvfb", "xdotool", "dbus-daemon")
-    if bus.atspi() is None:
-        missing.append("the AT-SPI bindings (gir1.2-atspi-2.0, python3-gi)")
-    if missing:
-        print("skipped: not installed:", ", ".join(missing))
-        return x.SKIP
-    deadline = x.Deadline(58)
-    return x.report(lambda: bus.with_session_bus(lambda: watch(exe, delay, limit, deadline), deadline))
+    return a11y.run(["Xvfb", "xdotool"], 58, lambda deadline: watch(exe, delay, limit, deadline))
 
 
 def watch(exe, delay, limit, deadline):
-    Atspi, Gio, GLib = bus.atspi()
-    bus.enable_accessibility(Gio, GLib)
-    Atspi.init()
     page = time_page.serve_clock(OFFSET, delay)
     os.environ.update(time_page.program_env(page))
     try:
         with x.program_session(exe, deadline) as s:
-            status = x.wait_for("the time on the accessibility bus", lambda: find_status(Atspi, s.program.pid),
-                                deadline, timeout=20)
+            # The status bar's text, once it shows a time.
+            tree = a11y.Tree(s.program.pid)
+            status = x.wait_for("the time on the accessibility bus",
+                                lambda: tree.find(lambda node: PREFIX in (node.get_name() or "")), deadline, timeout=20)
             readings = read_for(status, WATCH)
     finally:
         page.stop()

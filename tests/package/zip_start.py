@@ -16,8 +16,7 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-sys.path.insert(0, os.path.join(HERE, "..", "app"))
-import win32_end_to_end as w  # noqa: E402
+import wine_session as w  # noqa: E402
 import x11_session as x  # noqa: E402
 
 NAME = "测试 甲"
@@ -39,7 +38,7 @@ def main():
 
 
 def start(path, name, driver_exe, wine, deadline):
-    env = dict(os.environ, DISPLAY=os.environ["LANQILU_WINE_DISPLAY"])
+    env = w.display_env()
     with w.scratch("lanqilu-zip-start-") as (scratch, started):
         folder = os.path.join(scratch, "纪念币 预约")
         os.mkdir(folder)

@@ -21,14 +21,18 @@ def numeral(n):
     return (NUMERALS[tens] if tens > 1 else "") + "十" + (NUMERALS[ones] if ones else "")
 
 
-def write_records(directory, groups):
-    """信息.ini with groups {n: (name, id, phone)}, in the program's own
-    encoding (GB18030: GBK, and four bytes for what GBK lacks)."""
+def records(groups):
+    """The bytes of a 信息.ini with groups {n: (name, id, phone)}, in the
+    program's own encoding (GB18030: GBK, and four bytes for what GBK lacks)."""
     lines = []
     for n, (name, card, phone) in sorted(groups.items()):
         lines += ["[第%s组]" % numeral(n), "姓名=" + name, "身份证=" + card, "手机号=" + phone]
+    return ("\r\n".join(lines) + "\r\n").encode("gb18030")
+
+
+def write_records(directory, groups):
     with open(os.path.join(directory, "信息.ini"), "wb") as f:
-        f.write(("\r\n".join(lines) + "\r\n").encode("gb18030"))
+        f.write(records(groups))
 
 
 def start_program(exe, env, groups, command=None):

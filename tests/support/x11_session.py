@@ -219,6 +219,25 @@ def program_beside(folder, exe, name=None, records=None):
     return copy, record_file
 
 
+def serve_clipboard(env, text):
+    """xclip owning the clipboard of env's display with text (or bytes,
+    UTF-8), as another program that copied it; in the foreground (no fork),
+    so that stopping the process returned ends it."""
+    data = text if isinstance(text, bytes) else text.encode("utf-8")
+    clip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=env, stdin=subprocess.PIPE,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    clip.stdin.write(data)
+    clip.stdin.close()
+    # Pasted before xclip has taken the clipboard, the paste would find it empty.
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, timeout=5)
+        if out.stdout == data:
+            break
+        time.sleep(0.1)
+    return clip
+
+
 def stop(process):
     if isinstance(process, XServer):
         process.stop()

@@ -5,29 +5,22 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QDropEvent>
-#include <QFile>
-#include <QMimeData>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
-#include <QWindow>
 #include <algorithm>
 
-#include "app/first_use.h"
 #include "app/qt/field_edit.h"
 #include "app/unsaved_changes.h"
 #include "app/qt/global_keys_x11.h"
-#include "app/qt/people_preview_dialog.h"
 #include "app/qt/platform.h"
 #include "text/codepage.h"
 
@@ -173,24 +166,6 @@ MainWindow::MainWindow(EventTable events, const WindowLayout& window_layout)
   }
 }
 
-// The next or previous page in a ring; the focus stays on the strip when it
-// was there, else it goes to the new page's first control, so that no typing
-// lands in a hidden box.
-void MainWindow::turn_page(int step) {
-  if (tab_bar_ == nullptr || tab_bar_->count() == 0) return;
-  const int count = tab_bar_->count();
-  const int page = ((std::max(tab_bar_->currentIndex(), 0) + step) % count + count) % count;
-  tab_bar_->setCurrentIndex(page);
-  if (tab_bar_->hasFocus()) return;
-  QWidget* holder = pages_->widget(page);
-  for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain()) {
-    if (holder->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
-      w->setFocus(Qt::TabFocusReason);
-      return;
-    }
-  }
-}
-
 MainWindow::~MainWindow() {
   {
     std::lock_guard<std::mutex> guard(post_lock_);
@@ -321,7 +296,7 @@ QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_of
       // Typed, pasted or written by the program: the box's event is its text changing.
       const std::string name = c.name;
       connect(edit, &QLineEdit::textChanged, this, [this, name] { fire(name); });
-      edit->set_paste_taker([this, name](const QString& text) { return events_.paste(*this, name, to_text(text)); });
+      edit->set_paste_taker([this, name](const QString& text) { return take_paste(name, text); });
       return edit;
     }
     case ControlKind::button: {
@@ -385,22 +360,6 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
-// Centred on what panels and task bars leave of the primary screen. Where the
-// window is larger than that area it keeps to the top left, so that the title
-// bar (and with it the way to move the window) stays reachable.
-void MainWindow::centre() {
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.x() + std::max(0, (area.width() - outer_width_) / 2),
-         area.y() + std::max(0, (area.height() - outer_height_) / 2));
-  }
-}
-
-void MainWindow::show_centred() {
-  centre();
-  show();
-}
-
 bool MainWindow::event(QEvent* e) {
   if (e->type() == TaskEvent::type()) {
     static_cast<TaskEvent*>(e)->run(*this);
@@ -408,79 +367,8 @@ bool MainWindow::event(QEvent* e) {
   }
   const bool done = QWidget::event(e);
   if (e->type() == QEvent::Show || e->type() == QEvent::Move) fit_outer_size();
-  if (e->type() == QEvent::WindowActivate && pending_focus_ != nullptr) {
-    // Qt hands the first focus out after this event, and passes over a box
-    // on a page that is not in front; so the chosen box takes it right after.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (pending_focus_ != nullptr) pending_focus_->setFocus(Qt::OtherFocusReason);
-          pending_focus_ = nullptr;
-        },
-        Qt::QueuedConnection);
-  }
+  if (e->type() == QEvent::WindowActivate) give_pending_focus();
   return done;
-}
-
-namespace {
-// The first local file a drag carries; empty when none.
-QString dragged_file(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls()) return {};
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) return url.toLocalFile();
-  return {};
-}
-}  // namespace
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
-  if (!dragged_file(e->mimeData()).isEmpty()) e->acceptProposedAction();
-}
-
-void MainWindow::dragMoveEvent(QDragMoveEvent* e) {
-  if (!dragged_file(e->mimeData()).isEmpty()) e->acceptProposedAction();
-}
-
-void MainWindow::dropEvent(QDropEvent* e) {
-  const QString file = dragged_file(e->mimeData());
-  if (file.isEmpty()) return;
-  e->acceptProposedAction();
-  take_dropped_file(file, e->position().toPoint());
-}
-
-void MainWindow::take_dropped_file(const QString& local_file, const QPoint& pos) {
-  // The path only names the file to read, in the file system's own encoding.
-  events_.drop(*this, std::filesystem::path(QFile::encodeName(local_file).toStdString()), group_at(pos));
-}
-
-// The record group whose box lies under pos (window coordinates), 0 for none.
-int MainWindow::group_at(const QPoint& pos) const {
-  const QWidget* under = childAt(pos);
-  for (int n = 1; n <= kGroupCount && under != nullptr; ++n) {
-    const QWidget* box = control(group_box_name(n));
-    if (box != nullptr && (box == under || box->isAncestorOf(under))) return n;
-  }
-  return 0;
-}
-
-// The layout fills the client area of a window of the fixed outer size; once
-// the window system tells the frame it puts around it, the client area takes
-// what is left, and the status bar stays along its bottom edge.
-void MainWindow::fit_outer_size() {
-  QWindow* handle = windowHandle();
-  if (fitted_ || handle == nullptr) return;
-  const QMargins m = handle->frameMargins();
-  if (m.isNull()) return;
-  fitted_ = true;
-  const QSize client(outer_width_ - m.left() - m.right(), outer_height_ - m.top() - m.bottom());
-  if (client.width() <= 0 || client.height() <= 0) return;
-  if (client != size()) {
-    setFixedSize(client);
-    if (status_bar_ != nullptr)
-      status_bar_->setGeometry(0, client.height() - status_bar_->height(), client.width(),
-                               status_bar_->height());
-  }
-  // The first placement could not count the frame yet; centre the whole window now.
-  centre();
 }
 
 // --- Window ---------------------------------------------------------------
@@ -559,14 +447,6 @@ bool MainWindow::ask_yes_no(const Text& text, const Text& caption) {
   box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
   box.setWindowModality(Qt::ApplicationModal);
   return box.exec() == QMessageBox::Yes;
-}
-
-std::optional<PreviewChoice> MainWindow::preview_people(const PeoplePreview& preview) {
-  // A child of the main window, so it stands in front of it even when the
-  // window is kept on top, and is one of our windows for the paste keys.
-  PeoplePreviewDialog dialog(preview, isVisible() ? this : nullptr);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.choice();
 }
 
 void MainWindow::set_status_text(const Text& text) {
@@ -665,26 +545,3 @@ void MainWindow::set_label_text(std::string_view name, const Text& text) {
 
 void MainWindow::beep() { QApplication::beep(); }
 
-// --- A first use that goes right ------------------------------------------
-
-// Tab walks the people first; the controls of the pages not in front are
-// hidden, and Qt passes over them.
-void MainWindow::apply_tab_order(const WindowLayout& window_layout) {
-  QWidget* previous = nullptr;
-  for (const std::string& name : tab_order(window_layout)) {
-    const ControlDef* c = find_control(window_layout, name);
-    // The strip, not the widget that holds it and the pages, takes the focus.
-    QWidget* w = c != nullptr && c->kind == ControlKind::tab_control ? tab_bar_ : control(name);
-    if (w == nullptr) continue;
-    if (previous != nullptr) setTabOrder(previous, w);
-    previous = w;
-  }
-}
-
-// The groups' ID card and phone boxes show every character of the longest number.
-void MainWindow::fit_number_boxes() {
-  const QString widest = qs(kWidestIdCardNumber);
-  for (const auto& [name, w] : controls_)
-    if (auto* edit = qobject_cast<FieldEdit*>(w); edit != nullptr && shows_whole_number(name))
-      edit->fit_font_to(widest, font().pixelSize(), number_font_floor(font().pixelSize()));
-}

@@ -77,15 +77,24 @@ protected:
   void dropEvent(QDropEvent* e) override;
 
 private:
+  // main_window.cpp: creation, events, the Window operations.
   void build(const WindowLayout& window_layout);
   QWidget* make_control(const ControlDef& c, QWidget* parent, int y_offset);
+
+  // fit.cpp: the window on its screen, the number boxes' fonts.
   void centre();
-  void turn_page(int step);
   void show_centred();
   void fit_outer_size();
-  int group_at(const QPoint& pos) const;
-  void apply_tab_order(const WindowLayout& window_layout);
   void fit_number_boxes();
+
+  // drop_and_paste.cpp: people pasted into a box or dropped on the window.
+  bool take_paste(const std::string& edit_box, const QString& text);
+  int group_at(const QPoint& pos) const;
+
+  // focus.cpp: where the keyboard focus goes.
+  void give_pending_focus();
+  void turn_page(int step);
+  void apply_tab_order(const WindowLayout& window_layout);
 
   EventTable events_;
   // Guards the hand-back from other threads: once closed, posts are dropped.

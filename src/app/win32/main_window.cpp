@@ -4,7 +4,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -15,7 +14,6 @@
 #include "app/first_use.h"
 #include "app/win32/dpi_fonts.h"
 #include "app/win32/global_keys.h"
-#include "app/win32/people_preview_dialog.h"
 #include "app/unsaved_changes.h"
 #include "text/codepage.h"
 #include "text/codepage_win32.h"
@@ -79,10 +77,7 @@ void set_question_answerer(QuestionAnswerer answerer) { question_answerer() = st
 
 Win32MainWindow::Win32MainWindow(EventTable events, const WindowLayout& window_layout)
     : events_(std::move(events)), layout_(window_layout), mailbox_(std::make_shared<Mailbox>()) {
-  paste_taker_ = [this](HWND edit, const std::wstring& text) {
-    const Control* c = find(edit);
-    return c != nullptr && events_.paste(*this, c->def->name, wide_to_text(text));
-  };
+  paste_taker_ = [this](HWND edit, const std::wstring& text) { return take_paste(edit, text); };
 }
 
 Win32MainWindow::~Win32MainWindow() {
@@ -160,22 +155,7 @@ bool Win32MainWindow::create_controls() {
     by_handle_[control.hwnd] = controls_.size();
     controls_.push_back(control);
   }
-  // One tip window for every control with a tip. Not owned by the main
-  // window: under Wine an owned popup keeps the owner from staying on top.
-  tips_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TOOLTIPS_CLASSW, nullptr,
-                          WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0, nullptr, nullptr, instance(), nullptr);
-  HWND tips = tips_;
-  for (const Control& control : controls_) {
-    if (tips == nullptr || control.hwnd == nullptr || control.def->tooltip.empty()) continue;
-    std::wstring tip = utf8_to_wide(control.def->tooltip);
-    TTTOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    info.hwnd = hwnd_;
-    info.uId = reinterpret_cast<UINT_PTR>(control.hwnd);
-    info.lpszText = tip.data();
-    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-  }
+  make_control_tips();
   return true;
 }
 
@@ -297,73 +277,6 @@ void Win32MainWindow::make_icons() {
   if (old_small != nullptr) DestroyIcon(old_small);
 }
 
-void Win32MainWindow::make_fonts() {
-  HFONT old_font = font_;
-  font_ = make_font(ui_font_face(), scale(12));
-  std::unordered_map<std::string, HFONT> old_named;
-  old_named.swap(named_fonts_);
-  for (const ControlDef& c : layout_.controls) {
-    if (c.font_family.empty() && c.font_pixels == 0) continue;
-    const std::wstring face = c.font_family.empty() ? ui_font_face() : utf8_to_wide(c.font_family);
-    named_fonts_[c.name] = make_font(face, scale(c.font_pixels > 0 ? c.font_pixels : 12));
-  }
-  for (const Control& control : controls_) {
-    if (control.hwnd == nullptr) continue;
-    const auto named = named_fonts_.find(control.def->name);
-    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(named != named_fonts_.end() ? named->second : font_),
-                 TRUE);
-  }
-  if (tooltip_ != nullptr) SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-  if (status_tip_ != nullptr) SendMessageW(status_tip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-  if (old_font != nullptr) DeleteObject(old_font);
-  for (auto& [name, font] : old_named) DeleteObject(font);
-}
-
-int Win32MainWindow::scale(int pixels) const { return MulDiv(pixels, static_cast<int>(layout_dpi_), 96); }
-
-// Every control at its layout place, scaled to the window's DPI. A caption
-// that needs more room than the layout gives grows to the right (and evenly
-// up and down) instead of being clipped.
-void Win32MainWindow::place_controls() {
-  for (const Control& control : controls_) {
-    if (control.hwnd == nullptr) continue;
-    const ControlDef& c = *control.def;
-    const auto named = named_fonts_.find(c.name);
-    HFONT font = named != named_fonts_.end() ? named->second : font_;
-    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    int x = scale(c.place.x), y = scale(c.place.y - control.y_offset);
-    int width = scale(c.place.width), height = scale(c.place.height);
-    const bool single_line_caption =
-        (c.kind == ControlKind::label || c.kind == ControlKind::transparent_label || c.kind == ControlKind::check_box) &&
-        c.caption.find('\n') == std::string::npos;
-    if (single_line_caption) {
-      const SIZE need = text_extent(control.hwnd, font, utf8_to_wide(c.caption));
-      // A check box's caption comes after its box and a gap.
-      const int extra =
-          c.kind == ControlKind::check_box ? system_metric_for_dpi(SM_CXMENUCHECK, dpi_) + scale(6) : scale(2);
-      const int fitted_height = std::max(height, static_cast<int>(need.cy) + scale(2));
-      width = std::max(width, static_cast<int>(need.cx) + extra);
-      y -= (fitted_height - height) / 2;
-      height = fitted_height;
-    }
-    MoveWindow(control.hwnd, x, y, width, height, FALSE);
-    if (c.kind == ControlKind::tab_control) {
-      const int tabs = std::max<int>(1, static_cast<int>(c.tabs.size()));
-      // Six tabs share the strip evenly, with room for the selected tab's
-      // overhang, so that every caption shows without scroll arrows.
-      const int visible = std::min(width, scale(layout_.client_width));
-      SendMessageW(control.hwnd, TCM_SETITEMSIZE, 0,
-                   MAKELPARAM((visible - scale(6)) / tabs, scale(kTabPageTop) - scale(2)));
-      for (HWND page : pages_)
-        MoveWindow(page, x, y + scale(kTabPageTop), width, height - scale(kTabPageTop), FALSE);
-    }
-  }
-  if (hwnd_ != nullptr) {
-    fit_to_work_area(false);
-    InvalidateRect(hwnd_, nullptr, TRUE);
-  }
-}
-
 // Of two overlapping siblings the later one in the layout lies on top; Windows
 // stacks a new child below its older siblings, so each one that a later sibling
 // overlaps goes to the bottom, the latest first.
@@ -393,76 +306,9 @@ void Win32MainWindow::stack_overlapping_siblings() {
   }
 }
 
-// The outer size follows from the client area the layout fills, so that no
-// frame, whatever its metrics, cuts into the controls. When asked, the window
-// is centred on the work area (the screen without task bars and panels), and
-// never so that its title bar leaves it.
-void Win32MainWindow::fit_to_work_area(bool centre) {
-  // The frame is whatever Windows draws now, at the window's DPI.
-  RECT now, client;
-  GetWindowRect(hwnd_, &now);
-  GetClientRect(hwnd_, &client);
-  const int width = scale(layout_.client_width) + (now.right - now.left) - client.right;
-  const int height = scale(layout_.client_height) + (now.bottom - now.top) - client.bottom;
-  int x = now.left, y = now.top;
-  if (centre) {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    const POINT origin{0, 0};
-    if (GetMonitorInfoW(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
-      const RECT& work = monitor.rcWork;
-      x = work.left + (work.right - work.left - width) / 2;
-      y = work.top + (work.bottom - work.top - height) / 2;
-      x = std::max(x, static_cast<int>(work.left));
-      y = std::max(y, static_cast<int>(work.top));
-    }
-  }
-  // Wherever it is placed, the whole window stays on the work area it is on.
-  MONITORINFO here{};
-  here.cbSize = sizeof here;
-  RECT target{x, y, x + width, y + height};
-  if (GetMonitorInfoW(MonitorFromRect(&target, MONITOR_DEFAULTTONEAREST), &here)) {
-    const RECT& work = here.rcWork;
-    x = std::max(std::min(x, static_cast<int>(work.right) - width), static_cast<int>(work.left));
-    y = std::max(std::min(y, static_cast<int>(work.bottom) - height), static_cast<int>(work.top));
-  }
-  SetWindowPos(hwnd_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void Win32MainWindow::show_page(int page) {
   for (std::size_t i = 0; i < pages_.size(); ++i)
     ShowWindow(pages_[i], static_cast<int>(i) == page ? SW_SHOW : SW_HIDE);
-}
-
-// Ctrl+Tab and its kin, as in a property sheet: the next or previous page in
-// a ring; the focus stays on the strip when it was there, else it goes to the
-// new page's first control, so that no typing lands in a hidden box.
-void Win32MainWindow::turn_page(int step) {
-  if (tab_control_ == nullptr || pages_.empty()) return;
-  const int count = static_cast<int>(pages_.size());
-  const int now = static_cast<int>(SendMessageW(tab_control_, TCM_GETCURSEL, 0, 0));
-  const int page = ((now < 0 ? 0 : now) + step % count + count) % count;
-  SendMessageW(tab_control_, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
-  show_page(page);
-  if (GetFocus() == tab_control_) return;
-  if (HWND first = first_tab_stop(pages_[static_cast<std::size_t>(page)])) {
-    SetFocus(first);
-    if (SendMessageW(first, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(first, EM_SETSEL, 0, -1);
-  }
-}
-
-// The control Tab reaches first inside a holder: the dialog navigation's
-// order, stacking order through the nested holders.
-HWND Win32MainWindow::first_tab_stop(HWND holder) {
-  for (HWND child = GetWindow(holder, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (!IsWindowVisible(child) || !IsWindowEnabled(child)) continue;
-    if (GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) {
-      if (HWND inner = first_tab_stop(child)) return inner;
-    } else if (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) {
-      return child;
-    }
-  }
-  return nullptr;
 }
 
 const Win32MainWindow::Control* Win32MainWindow::find(std::string_view name) const {
@@ -558,33 +404,17 @@ LRESULT Win32MainWindow::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
       move_focus(static_cast<int>(static_cast<INT_PTR>(wp)));
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wp) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus != nullptr && IsChild(hwnd_, focus)) saved_focus_ = focus;
-      } else if (HWND focus = focus_to_restore()) {
-        SetFocus(focus);
+      if (LOWORD(wp) == WA_INACTIVE)
+        save_focus();
+      else if (restore_focus())
         return 0;
-      }
       break;
     case WM_SETFOCUS:
-      if (HWND focus = focus_to_restore()) {
-        SetFocus(focus);
-        return 0;
-      }
+      if (restore_focus()) return 0;
       break;
-    case WM_DPICHANGED: {
-      dpi_ = HIWORD(wp);
-      const auto* suggested = reinterpret_cast<const RECT*>(lp);
-      layout_dpi_ = fitting_layout_dpi(suggested);
-      make_icons();
-      make_fonts();
-      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      place_controls();
-      fit_number_boxes();
-      place_button_tips();
+    case WM_DPICHANGED:
+      change_dpi(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
       return 0;
-    }
     case WM_CLOSE:
       fire(std::string(kWindowClosingEvent));
       DestroyWindow(hwnd_);
@@ -710,33 +540,6 @@ void Win32MainWindow::set_focus(std::string_view name) {
   if (hwnd_ != nullptr && IsWindowVisible(hwnd_)) SetFocus(hwnd);
 }
 
-// The first file of a drop, read as people from the group under the drop
-// point. The path only names the file to read.
-void Win32MainWindow::drop_files(HDROP drop) {
-  std::wstring file;
-  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
-    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
-    file.resize(length + 1);
-    file.resize(DragQueryFileW(drop, 0, file.data(), length + 1));
-  }
-  POINT at{};
-  const bool in_client = DragQueryPoint(drop, &at) != FALSE;
-  DragFinish(drop);
-  if (!file.empty()) events_.drop(*this, std::filesystem::path(file), in_client ? group_at(at) : 0);
-}
-
-// The record group whose box shows at a point of the client area, 0 for none.
-int Win32MainWindow::group_at(POINT client_point) const {
-  POINT at = client_point;
-  ClientToScreen(hwnd_, &at);
-  for (int n = 1; n <= kGroupCount; ++n) {
-    HWND box = control(group_box_name(n));
-    RECT r{};
-    if (box != nullptr && IsWindowVisible(box) && GetWindowRect(box, &r) && PtInRect(&r, at)) return n;
-  }
-  return 0;
-}
-
 void Win32MainWindow::show_message_box(const Text& text, const Text& caption) {
   const std::wstring wide_text = text_to_wide(text), wide_caption = text_to_wide(caption);
   if (message_box_answerer()) {
@@ -760,39 +563,8 @@ bool Win32MainWindow::ask_yes_no(const Text& text, const Text& caption) {
          IDYES;
 }
 
-// The dialog is the question: after 填入 no message box follows.
-std::optional<PreviewChoice> Win32MainWindow::preview_people(const PeoplePreview& preview) {
-  return show_people_preview(hwnd_, dpi_, preview);
-}
-
 void Win32MainWindow::set_status_text(const Text& text) {
   if (status_bar_ != nullptr) SendMessageW(status_bar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text_to_wide(text).c_str()));
-}
-
-// A tooltip of its own over the whole bar: the status bar's own tips show only
-// for a pane whose text is cut.
-void Win32MainWindow::set_status_tip(const Text& tip) {
-  if (status_bar_ == nullptr) return;
-  std::wstring text = text_to_wide(tip);
-  if (status_tip_ == nullptr) {
-    if (text.empty()) return;
-    status_tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                                  instance(), nullptr);
-    if (status_tip_ == nullptr) return;
-    SendMessageW(status_tip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  }
-  TTTOOLINFOW tool{};
-  tool.cbSize = TTTOOLINFOW_V2_SIZE;
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = GetParent(status_bar_);
-  tool.uId = reinterpret_cast<UINT_PTR>(status_bar_);
-  tool.lpszText = text.data();
-  if (text.empty() || !status_tip_added_)
-    SendMessageW(status_tip_, text.empty() ? TTM_DELTOOLW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  else
-    SendMessageW(status_tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-  status_tip_added_ = !text.empty();
 }
 
 int Win32MainWindow::timer_period(std::string_view name) const {
@@ -824,23 +596,6 @@ void Win32MainWindow::set_window_topmost(bool on) {
   }
 }
 
-void Win32MainWindow::mark_edit_box(std::string_view name, const Text& reason) {
-  HWND edit = control(name);
-  if (edit == nullptr || hwnd_ == nullptr) return;
-  const bool was_marked = marked_.count(edit) != 0;
-  if (reason.empty() && !was_marked) return;
-  if (reason.empty()) {
-    marked_.erase(edit);
-    mark_reasons_.erase(edit);
-  } else {
-    marked_.insert(edit);
-    mark_reasons_[edit] = text_to_wide(reason);
-  }
-  update_box_tip(edit);
-  // Repainted with the other background only when it changes: not at every key.
-  if (was_marked == reason.empty()) InvalidateRect(edit, nullptr, TRUE);
-}
-
 void Win32MainWindow::post_task(std::function<void(Window&)> task) {
   std::lock_guard<std::mutex> guard(mailbox_->lock);
   if (mailbox_->hwnd == nullptr) return;  // the window is gone: dropped
@@ -848,19 +603,6 @@ void Win32MainWindow::post_task(std::function<void(Window&)> task) {
   mailbox_->tasks.push_back(std::move(task));
   // One message wakes the GUI thread for everything queued behind it.
   if (wake && !PostMessageW(mailbox_->hwnd, kTaskMessage, 0, 0)) mailbox_->tasks.pop_back();
-}
-
-// The saved focus, when it is still to be seen; else the first control of
-// the page in front, so that typing never lands in a hidden box.
-HWND Win32MainWindow::focus_to_restore() {
-  // The first activation gives the focus chosen at start, wherever it lies.
-  if (!started_) return saved_focus_ != nullptr && IsWindow(saved_focus_) ? saved_focus_ : nullptr;
-  if (saved_focus_ != nullptr && IsWindow(saved_focus_) && IsWindowVisible(saved_focus_)) return saved_focus_;
-  if (tab_control_ == nullptr || pages_.empty()) return nullptr;
-  const int page = static_cast<int>(SendMessageW(tab_control_, TCM_GETCURSEL, 0, 0));
-  if (page < 0 || page >= static_cast<int>(pages_.size())) return nullptr;
-  saved_focus_ = first_tab_stop(pages_[static_cast<std::size_t>(page)]);
-  return saved_focus_;
 }
 
 void Win32MainWindow::mark_current_group(int group, bool bring_page_to_front) {
@@ -899,134 +641,3 @@ void Win32MainWindow::set_label_text(std::string_view name, const Text& text) {
 
 void Win32MainWindow::beep() { MessageBeep(MB_ICONWARNING); }
 
-// --- A first use that goes right ------------------------------------------
-
-UINT Win32MainWindow::fitting_layout_dpi(const RECT* suggested) const {
-  RECT now, client;
-  GetWindowRect(hwnd_, &now);
-  GetClientRect(hwnd_, &client);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  const HMONITOR on = suggested != nullptr ? MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST)
-                                           : MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY);
-  if (!GetMonitorInfoW(on, &monitor)) return dpi_;
-  const RECT& work = monitor.rcWork;
-  return static_cast<UINT>(fitting_dpi(static_cast<int>(dpi_), layout_, (now.right - now.left) - client.right,
-                                       (now.bottom - now.top) - client.bottom, work.right - work.left,
-                                       work.bottom - work.top));
-}
-
-// The ID card and phone boxes of the groups show every character of the
-// longest number: small margins, and the UI face at the largest size, not
-// above the normal one, at which the widest number fits the box's room.
-void Win32MainWindow::fit_number_boxes() {
-  const int margin = std::max(1, scale(1));
-  for (const Control& control : controls_) {
-    if (control.hwnd == nullptr || control.def->kind != ControlKind::edit_box ||
-        !shows_whole_number(control.def->name))
-      continue;
-    // A new font brings the margins its face asks for: they are set after it.
-    SendMessageW(control.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
-    RECT room{};
-    SendMessageW(control.hwnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
-    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(number_font(room.right - room.left)), TRUE);
-    SendMessageW(control.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
-  }
-}
-
-HFONT Win32MainWindow::number_font(int room) {
-  static const std::wstring widest = utf8_to_wide(kWidestIdCardNumber);
-  HFONT font = nullptr;
-  for (int pixels = scale(12); pixels >= number_font_floor(scale(12)); --pixels) {
-    auto& cached = number_fonts_[pixels];
-    if (cached == nullptr) cached = make_font(ui_font_face(), pixels);
-    font = cached;
-    // One pixel more for the caret, which the box keeps in view too.
-    if (text_extent(hwnd_, font, widest).cx + 1 <= room) break;
-  }
-  return font;
-}
-
-// An edit box's tooltip: its whole text when the box cannot show it (a long
-// name), and the reason of its mark on the next line.
-void Win32MainWindow::update_box_tip(HWND edit) {
-  std::wstring tip;
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(std::max(0, GetWindowTextW(edit, text.data(), static_cast<int>(text.size())))));
-  if (!text.empty()) {
-    RECT room{};
-    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
-    const auto font = reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0));
-    if (text_extent(edit, font, text).cx + 1 > room.right - room.left) tip = text;
-  }
-  if (const auto reason = mark_reasons_.find(edit); reason != mark_reasons_.end()) {
-    if (!tip.empty()) tip += L"\r\n";
-    tip += reason->second;
-  }
-  const bool had_tip = box_tips_.count(edit) != 0;
-  if (tip.empty() && !had_tip) return;
-  if (tooltip_ == nullptr) {
-    // Shown also while another program is in front, as the user looks the
-    // numbers over beside the browser.
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance(),
-                               nullptr);
-    if (tooltip_ == nullptr) return;
-    SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    // With a width the tip breaks its lines at CR LF.
-    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scale(600));
-  }
-  // The size without lpReserved, which common controls before version 6 refuse.
-  TTTOOLINFOW tool{};
-  tool.cbSize = TTTOOLINFOW_V2_SIZE;
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = GetParent(edit);
-  tool.uId = reinterpret_cast<UINT_PTR>(edit);
-  tool.lpszText = tip.data();
-  if (tip.empty()) {
-    box_tips_.erase(edit);
-    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  } else {
-    box_tips_.insert(edit);
-    SendMessageW(tooltip_, had_tip ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  }
-}
-
-// A greyed button gets no mouse messages: its holder does. So each button's
-// tip is also a tool of the holder, over the button's rectangle.
-void Win32MainWindow::place_button_tips() {
-  if (tips_ == nullptr) return;
-  for (const Control& control : controls_) {
-    if (control.hwnd == nullptr || control.def->kind != ControlKind::button || control.def->tooltip.empty()) continue;
-    std::wstring tip = utf8_to_wide(control.def->tooltip);
-    TTTOOLINFOW info{};
-    info.cbSize = TTTOOLINFOW_V2_SIZE;
-    info.uFlags = TTF_SUBCLASS;
-    info.hwnd = control.parent;
-    info.uId = static_cast<UINT_PTR>(GetDlgCtrlID(control.hwnd));
-    GetWindowRect(control.hwnd, &info.rect);
-    MapWindowPoints(HWND_DESKTOP, control.parent, reinterpret_cast<POINT*>(&info.rect), 2);
-    info.lpszText = tip.data();
-    SendMessageW(tips_, button_tips_placed_ ? TTM_NEWTOOLRECTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-  }
-  button_tips_placed_ = true;
-}
-
-// Tab and Shift+Tab: the next or previous control of the window's order that
-// can take the focus now (shown, on the page in front, not greyed).
-void Win32MainWindow::move_focus(int step) {
-  const int count = static_cast<int>(tab_order_.size());
-  if (count == 0) return;
-  const auto at = std::find(tab_order_.begin(), tab_order_.end(), GetFocus());
-  int index = at == tab_order_.end() ? (step > 0 ? -1 : count) : static_cast<int>(at - tab_order_.begin());
-  for (int tries = 0; tries < count; ++tries) {
-    index = ((index + step) % count + count) % count;
-    HWND next = tab_order_[static_cast<std::size_t>(index)];
-    if (!IsWindowVisible(next) || !IsWindowEnabled(next)) continue;
-    // The focus cue shows from the first key on, as in a dialog.
-    SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-    SetFocus(next);
-    if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
-    return;
-  }
-}

@@ -82,34 +82,47 @@ private:
   };
   struct Mailbox;
 
+  // main_window.cpp: creation, the message switch, the Window operations.
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT handle_message(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT colour_control(UINT msg, HDC dc, HWND child);
-
   bool create_controls();
   HWND create_control(const ControlDef& c, HWND parent);
-  void place_controls();
   void stack_overlapping_siblings();
-  void make_fonts();
   void make_icons();
   void show_page(int page);
-  void turn_page(int step);
-  HWND focus_to_restore();
-  static HWND first_tab_stop(HWND holder);
-  void fit_to_work_area(bool centre);
-  int scale(int pixels) const;
   const Control* find(std::string_view name) const;
   const Control* find(HWND hwnd) const;
   void run_posted_tasks();
-  void drop_files(HDROP drop);
-  int group_at(POINT client_point) const;
+
+  // fit.cpp: fonts and places at the window's DPI, the window on its work area.
+  void make_fonts();
+  void place_controls();
+  void fit_to_work_area(bool centre);
+  int scale(int pixels) const;
   // The DPI the layout is drawn at: the monitor's, or less where the window
   // would not fit the work area at that (suggested: where it is going).
   UINT fitting_layout_dpi(const RECT* suggested) const;
   void fit_number_boxes();
   HFONT number_font(int room);
+  void change_dpi(UINT dpi, const RECT& suggested);
+
+  // tips.cpp: the tooltips and the marks of edit boxes.
+  void make_control_tips();
   void update_box_tip(HWND edit);
   void place_button_tips();
+
+  // drop_and_paste.cpp: people pasted into a box or dropped on the window.
+  bool take_paste(HWND edit, const std::wstring& text);
+  void drop_files(HDROP drop);
+  int group_at(POINT client_point) const;
+
+  // focus.cpp: where the keyboard focus goes.
+  void save_focus();
+  bool restore_focus();
+  HWND focus_to_restore();
+  static HWND first_tab_stop(HWND holder);
+  void turn_page(int step);
   void move_focus(int step);
 
   EventTable events_;
