@@ -15,6 +15,9 @@ struct PreviewPerson {
   // Notes that do not depend on the group: the number checks' reasons,
   // "号码已规范：138-0013-8000 → 13800138000", "与下一行合并", each one entry.
   std::vector<Text> notes;
+  // Off for a person the reader is unsure of (no name, or neither an ID nor
+  // a phone): the row starts unticked, so filling it is the user's choice.
+  bool start_ticked = true;
 };
 
 struct PeoplePreview {
