@@ -1139,6 +1139,85 @@ TEST_F(Win32WindowTest, TabVisitsTheFirstPagesPeopleInOrder) {
   EXPECT_EQ(GetFocus(), control("高级选择夹1"));
 }
 
+// What the screen shows of a window: its pixels, row by row, as 0x00RRGGBB.
+std::vector<std::uint32_t> screen_pixels(HWND hwnd, RECT& r) {
+  GetWindowRect(hwnd, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  std::copy_n(static_cast<const std::uint32_t*>(bits), pixels.size(), pixels.begin());
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// Every page's group boxes are painted as on 第一页, in the dialog face up to
+// their edges, whichever pages were shown before: none of the panel's colour
+// behind the groups of 第三页 to 第五页 shows inside a box, its frame and
+// margins included. Read from the screen after each page is shown. The
+// window is made with the program's own manifest in force, so that its
+// controls are the themed ones of the common controls 6 that the program
+// gets (this test program has no manifest of its own).
+TEST(Win32Looks, EveryPagesGroupFramesArePaintedAsOnPageOne) {
+  const std::wstring manifest = w(LANQILU_MANIFEST);
+  ACTCTXW context_def{};
+  context_def.cbSize = sizeof context_def;
+  context_def.lpSource = manifest.c_str();
+  HANDLE context = CreateActCtxW(&context_def);
+  ASSERT_NE(context, INVALID_HANDLE_VALUE) << "the program's manifest could not be read";
+  ULONG_PTR cookie = 0;
+  ASSERT_TRUE(ActivateActCtx(context, &cookie));
+  {
+    Win32MainWindow window(main_window_events());
+    ASSERT_TRUE(window.create());
+    window.set_timer_period("时钟", 0);
+    HWND main = window.handle();
+    ShowWindow(main, SW_SHOWNORMAL);
+    SetForegroundWindow(main);
+    pump(main);
+    const Rgb panel = find_control(main_window_layout(), "画板3")->background.value();
+    const std::uint32_t teal = (static_cast<std::uint32_t>(panel.r) << 16) | (panel.g << 8) | panel.b;
+    HWND strip = window.control("高级选择夹1");
+    auto show_page = [&](int page) {
+      SendMessageW(strip, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
+      NMHDR header{strip, static_cast<UINT_PTR>(GetDlgCtrlID(strip)), static_cast<UINT>(TCN_SELCHANGE)};
+      SendMessageW(main, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+      RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      pump(main);
+    };
+    // 配置 first, then the pages of the groups, then 第一页 once more.
+    for (int page : {5, 2, 3, 4, 0}) {
+      show_page(page);
+      if (page == 5) continue;
+      for (int slot = 0; slot < kGroupsPerPage; ++slot) {
+        const int n = page * kGroupsPerPage + slot + 1;
+        HWND box = window.control(group_box_name(n));
+        ASSERT_TRUE(IsWindowVisible(box)) << n;
+        RECT r;
+        const std::vector<std::uint32_t> pixels = screen_pixels(box, r);
+        const auto found = std::find(pixels.begin(), pixels.end(), teal);
+        const long at = static_cast<long>(found - pixels.begin()), width = r.right - r.left;
+        EXPECT_EQ(found, pixels.end()) << "group " << n << " on page " << page + 1 << ": the panel's colour at ("
+                                       << at % width << ", " << at / width << ") inside the box";
+      }
+    }
+  }
+  pump(nullptr);
+  DeactivateActCtx(0, cookie);
+  ReleaseActCtx(context);
+}
+
 TEST(Win32Start, GreetsFirstThenShowsPageOneCentredWithFocusInTheAllPagesPhoneBox) {
   Win32MainWindow window(main_window_events());
   int greetings = 0;
