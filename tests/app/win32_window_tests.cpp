@@ -6,6 +6,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -1137,6 +1139,183 @@ TEST_F(Win32WindowTest, TabVisitsTheFirstPagesPeopleInOrder) {
   SetFocus(control("编辑框1_姓名"));
   press(true);
   EXPECT_EQ(GetFocus(), control("高级选择夹1"));
+}
+
+// What the screen shows of a window: its pixels, row by row, as 0x00RRGGBB.
+std::vector<std::uint32_t> screen_pixels(HWND hwnd, RECT& r) {
+  GetWindowRect(hwnd, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  std::copy_n(static_cast<const std::uint32_t*>(bits), pixels.size(), pixels.begin());
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// The program's own manifest in force while it lives, so that windows made
+// meanwhile get the themed controls of the common controls 6, as the
+// program does (this test program has no manifest of its own).
+class ProgramManifest {
+public:
+  ProgramManifest() {
+    const std::wstring manifest = w(LANQILU_MANIFEST);
+    ACTCTXW def{};
+    def.cbSize = sizeof def;
+    def.lpSource = manifest.c_str();
+    context_ = CreateActCtxW(&def);
+    if (context_ != INVALID_HANDLE_VALUE && !ActivateActCtx(context_, &cookie_)) {
+      ReleaseActCtx(context_);
+      context_ = INVALID_HANDLE_VALUE;
+    }
+  }
+  ~ProgramManifest() {
+    if (context_ == INVALID_HANDLE_VALUE) return;
+    DeactivateActCtx(0, cookie_);
+    ReleaseActCtx(context_);
+  }
+  bool active() const { return context_ != INVALID_HANDLE_VALUE; }
+
+private:
+  HANDLE context_ = INVALID_HANDLE_VALUE;
+  ULONG_PTR cookie_ = 0;
+};
+
+// The bounding box of the text's ink within area (in the pixels' own
+// coordinates): the pixels darker than any frame or face, of which text is
+// drawn. Empty when there are none.
+RECT dark_ink(const std::vector<std::uint32_t>& pixels, long width, const RECT& area) {
+  RECT ink{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+  for (long y = area.top; y < area.bottom; ++y)
+    for (long x = area.left; x < area.right; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
+      if (((p >> 16) & 0xFF) < 0x70 && ((p >> 8) & 0xFF) < 0x70 && (p & 0xFF) < 0x70) {
+        ink.left = std::min(ink.left, x);
+        ink.top = std::min(ink.top, y);
+        ink.right = std::max(ink.right, x + 1);
+        ink.bottom = std::max(ink.bottom, y + 1);
+      }
+    }
+  if (ink.right < ink.left) ink = RECT{0, 0, 0, 0};
+  return ink;
+}
+
+// The page captions are drawn whole and as large as the group titles, at 96,
+// 120 and 144 DPI: the strip has the titles' face, and on the screen each
+// caption's ink lies inside its tab, clear of its edges, as tall as the ink
+// of the first group's title (第一页 and 第一组 share their tallest glyph).
+TEST(Win32Looks, PageCaptionsAreWholeAndAsLargeAsTheGroupTitles) {
+  ProgramManifest manifest;
+  ASSERT_TRUE(manifest.active()) << "the program's manifest could not be put in force";
+  Win32MainWindow window(main_window_events());
+  ASSERT_TRUE(window.create());
+  window.set_timer_period("时钟", 0);
+  HWND main = window.handle();
+  ShowWindow(main, SW_SHOWNORMAL);
+  SetForegroundWindow(main);
+  pump(main);
+  HWND strip = window.control("高级选择夹1");
+  HWND group = window.control(group_box_name(1));
+  auto face_height = [](HWND hwnd) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return std::abs(font.lfHeight);
+  };
+  for (const UINT dpi : {96u, 120u, 144u}) {
+    RECT suggested;
+    GetWindowRect(main, &suggested);
+    SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pump(main);
+    EXPECT_GE(face_height(strip), face_height(group)) << dpi << " DPI: the captions' face is smaller than the titles'";
+    RECT box;
+    const std::vector<std::uint32_t> box_pixels = screen_pixels(group, box);
+    // The title: above the group's first row and left of its first box.
+    const RECT label = place_in_parent(window.control("标签1"));
+    const RECT edit = place_in_parent(window.control(edit_box_name(1, "姓名")));
+    const RECT title =
+        dark_ink(box_pixels, box.right - box.left, RECT{0, 0, edit.left, std::min(label.top, edit.top)});
+    ASSERT_GT(title.bottom, title.top) << dpi << " DPI: no group title drawn";
+    RECT strip_rect;
+    const std::vector<std::uint32_t> pixels = screen_pixels(strip, strip_rect);
+    const long width = strip_rect.right - strip_rect.left;
+    const int tabs = static_cast<int>(SendMessageW(strip, TCM_GETITEMCOUNT, 0, 0));
+    for (int tab = 0; tab < tabs; ++tab) {
+      SCOPED_TRACE(std::to_string(dpi) + " DPI, " + page_caption(tab));
+      RECT item{};
+      SendMessageW(strip, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
+      // The strip's client area is the window's, with no border.
+      const RECT ink = dark_ink(pixels, width, item);
+      ASSERT_GT(ink.bottom, ink.top) << "no caption drawn";
+      EXPECT_GT(ink.left, item.left) << "the caption is cut or runs out of its tab";
+      EXPECT_LT(ink.right, item.right) << "the caption is cut or runs out of its tab";
+      EXPECT_GT(ink.top, item.top) << "the caption's top is cut";
+      EXPECT_LT(ink.bottom, item.bottom) << "the caption's foot is cut";
+      if (tab == 0) {
+        std::printf("at %u DPI: 第一页 %ld x %ld px of ink in a tab %ld high; 第一组 %ld x %ld; faces %ld and %ld px\n",
+                    dpi, ink.right - ink.left, ink.bottom - ink.top, item.bottom - item.top, title.right - title.left,
+                    title.bottom - title.top, face_height(strip), face_height(group));
+        EXPECT_GE(ink.bottom - ink.top, title.bottom - title.top) << "the captions are drawn smaller than the titles";
+      }
+    }
+  }
+}
+
+// Every page's group boxes are painted as on 第一页, in the dialog face up to
+// their edges, whichever pages were shown before: none of the panel's colour
+// behind the groups of 第三页 to 第五页 shows inside a box, its frame and
+// margins included. Read from the screen after each page is shown, with the
+// program's manifest in force (themed group boxes).
+TEST(Win32Looks, EveryPagesGroupFramesArePaintedAsOnPageOne) {
+  ProgramManifest manifest;
+  ASSERT_TRUE(manifest.active()) << "the program's manifest could not be put in force";
+  {
+    Win32MainWindow window(main_window_events());
+    ASSERT_TRUE(window.create());
+    window.set_timer_period("时钟", 0);
+    HWND main = window.handle();
+    ShowWindow(main, SW_SHOWNORMAL);
+    SetForegroundWindow(main);
+    pump(main);
+    const Rgb panel = find_control(main_window_layout(), "画板3")->background.value();
+    const std::uint32_t teal = (static_cast<std::uint32_t>(panel.r) << 16) | (panel.g << 8) | panel.b;
+    HWND strip = window.control("高级选择夹1");
+    auto show_page = [&](int page) {
+      SendMessageW(strip, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
+      NMHDR header{strip, static_cast<UINT_PTR>(GetDlgCtrlID(strip)), static_cast<UINT>(TCN_SELCHANGE)};
+      SendMessageW(main, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+      RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      pump(main);
+    };
+    // 配置 first, then the pages of the groups, then 第一页 once more.
+    for (int page : {5, 2, 3, 4, 0}) {
+      show_page(page);
+      if (page == 5) continue;
+      for (int slot = 0; slot < kGroupsPerPage; ++slot) {
+        const int n = page * kGroupsPerPage + slot + 1;
+        HWND box = window.control(group_box_name(n));
+        ASSERT_TRUE(IsWindowVisible(box)) << n;
+        RECT r;
+        const std::vector<std::uint32_t> pixels = screen_pixels(box, r);
+        const auto found = std::find(pixels.begin(), pixels.end(), teal);
+        const long at = static_cast<long>(found - pixels.begin()), width = r.right - r.left;
+        EXPECT_EQ(found, pixels.end()) << "group " << n << " on page " << page + 1 << ": the panel's colour at ("
+                                       << at % width << ", " << at / width << ") inside the box";
+      }
+    }
+  }
+  pump(nullptr);
 }
 
 TEST(Win32Start, GreetsFirstThenShowsPageOneCentredWithFocusInTheAllPagesPhoneBox) {
