@@ -120,7 +120,11 @@ std::unique_ptr<X11GlobalKeys> make_x11_global_keys(std::function<void(const std
 
 X11GlobalKeys::X11GlobalKeys(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
   // Polled, not waited for: the clipboard is served from this event loop.
-  impl_->poll.setInterval(5);
+  // Every millisecond, and precisely: the modifiers are let go after the
+  // grab has ended, unseen here, and each tick of waiting is a tick the
+  // paste comes later. A poll is one small round trip to the server.
+  impl_->poll.setInterval(1);
+  impl_->poll.setTimerType(Qt::PreciseTimer);
   QObject::connect(&impl_->poll, &QTimer::timeout, &impl_->poll, [this] { impl_->try_paste(); });
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -198,6 +202,12 @@ bool X11GlobalKeys::nativeEventFilter(const QByteArray& type, void* message, qin
   // still down by then.
   if (kind == XCB_KEY_RELEASE) {
     impl_->held.take_release(press->detail, press->time);
+    // A paste waiting for the keys tries again at once rather than at the
+    // next poll; after the filter returns, as a key's handler.
+    if (impl_->poll.isActive())
+      QTimer::singleShot(0, &impl_->poll, [this] {
+        if (impl_->poll.isActive()) impl_->try_paste();  // not typed in between
+      });
     return true;
   }
   if ((press->state & kCtrlAlt) != kCtrlAlt) return false;
