@@ -76,8 +76,8 @@ def watch(exe, delay, limit, deadline):
             painted, painted_how = screen_pixels.changes(pixels, timeout=15)
     finally:
         page.stop()
-    judge(readings, delay, limit)
-    return judge_painted(painted, readings[0][0] + SETTLE, delay, limit, painted_how, "clock seconds as painted")
+    judge_painted(painted, readings[0][0] + SETTLE, delay, limit, painted_how, "clock seconds as painted")
+    return judge(readings, delay, limit)
 
 
 def status_rect(node):
