@@ -20,6 +20,7 @@ namespace test_support {
 class MemoryWindow : public Window {
 public:
   Text edit_text(std::string_view name) const override {
+    ++edit_reads;
     const auto it = edits.find(name);
     return it == edits.end() ? Text{} : it->second;
   }
@@ -134,6 +135,7 @@ public:
   }
 
   std::map<std::string, Text, std::less<>> edits;
+  mutable int edit_reads = 0;  // edit_text() calls
   std::map<std::string, bool, std::less<>> disabled;
   std::map<std::string, bool, std::less<>> ticked;
   std::map<std::string, int, std::less<>> periods{{"时钟", 900}};
