@@ -37,6 +37,9 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
                    }});
     }
   }
+  t.push_back({std::string(kRestoreAllButton), [keys](Window& w) {
+                 if (restore_all_groups(w)) keys->forget_served();
+               }});
   static constexpr const char* pages[] = {"第一页", "第二页", "第三页", "第四页", "第五页"};
   for (int p = 0; p < 5; ++p) {
     const std::string source = std::string("编辑框_") + pages[p] + "手机号";
@@ -68,7 +71,9 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   // change, which must not turn the page under someone typing.
   for (EventBinding& b : t) {
     const bool follow_page =
-        b.control != "时钟" && b.control != kSecondTimer && b.control != kUnsavedCopyTimer && !b.control.starts_with("编辑框");
+        b.control != "时钟" && b.control != kSecondTimer && b.control != kUnsavedCopyTimer && !b.control.starts_with("编辑框") &&
+        // 全部恢复 keeps its page, and the keyboard focus on it.
+        b.control != kRestoreAllButton;
     b.handler = [inner = std::move(b.handler), keys, follow_page](Window& w) {
       inner(w);
       keys->refresh(w, follow_page);
