@@ -79,6 +79,8 @@ private:
   std::array<int, kColumns> column_widths_{};
   std::vector<PreviewRow> shown_;  // the rows as the list shows them now
   bool filling_ = false;           // the list's own notices while it is filled are no ticks of the user
+  // Height the list turned out to need beyond the measures, to show the rows it was sized for.
+  int list_extra_ = 0;
   PreviewChoice choice_;
 };
 
@@ -170,6 +172,7 @@ INT_PTR PreviewDialog::handle(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_DPICHANGED:
       dpi_ = HIWORD(wp);
+      list_extra_ = 0;
       make_dialog_font();
       measure_columns();
       place(reinterpret_cast<const RECT*>(lp));
@@ -385,7 +388,7 @@ void PreviewDialog::place(const RECT* suggested) {
     sideways = list_width() > widest_list;
   }
   const auto client_height = [&] {
-    const int list_h = header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0);
+    const int list_h = header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0) + list_extra_;
     return margin + line + small_gap + list_h + gap + line + small_gap + passed_height + (passed_height > 0 ? gap : 0) +
            duplicates_row + bottom_row + margin;
   };
@@ -400,7 +403,7 @@ void PreviewDialog::place(const RECT* suggested) {
   int y = margin;
   MoveWindow(summary_, margin, y, list_w, line, FALSE);
   y += line + small_gap;
-  const int list_h = header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0);
+  const int list_h = header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0) + list_extra_;
   MoveWindow(list_, margin, y, list_w, list_h, FALSE);
   y += list_h + gap;
   MoveWindow(passed_label_, margin, y, list_w, line, FALSE);
@@ -433,6 +436,14 @@ void PreviewDialog::place(const RECT* suggested) {
   top = std::max(std::min(top, static_cast<int>(work.bottom) - outer_height), static_cast<int>(work.top));
   SetWindowPos(hwnd_, nullptr, x, top, outer_width, outer_height, SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(hwnd_, nullptr, TRUE);
+  // The list lays out its header and rows itself: where it shows fewer
+  // whole rows than it was sized for, it gets their height and the
+  // dialog is placed again (once; the work area still bounds it).
+  const int in_view = static_cast<int>(SendMessageW(list_, LVM_GETCOUNTPERPAGE, 0, 0));
+  if (list_extra_ == 0 && in_view > 0 && in_view < std::min(count, rows_shown)) {
+    list_extra_ = (std::min(count, rows_shown) - in_view) * row_height;
+    place(suggested);
+  }
 }
 
 std::vector<bool> PreviewDialog::ticks() const {
