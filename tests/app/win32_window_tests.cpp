@@ -725,7 +725,7 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
   preview.groups_now.assign(kGroupCount, Text());
   preview.groups_now[24] = u("热合曼·阿不都");  // past the block once a row is unticked
   for (int n = 1; n <= 6; ++n) preview.passed_lines.push_back(u(("第" + std::to_string(n) + "行：空行").c_str()));
-  for (const UINT dpi : {96u, 144u}) {
+  for (const UINT dpi : {96u, 120u, 144u}) {
     RECT suggested;
     GetWindowRect(main(), &suggested);
     SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
