@@ -37,6 +37,9 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
                    }});
     }
   }
+  t.push_back({std::string(kRestoreAllButton), [keys](Window& w) {
+                 if (restore_all_groups(w)) keys->forget_served();
+               }});
   static constexpr const char* pages[] = {"第一页", "第二页", "第三页", "第四页", "第五页"};
   for (int p = 0; p < 5; ++p) {
     const std::string source = std::string("编辑框_") + pages[p] + "手机号";
@@ -71,7 +74,9 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   // right at the turn of the second, which the user would see late.
   for (EventBinding& b : t) {
     if (b.control == kClockTimer || b.control == kSecondTimer) continue;
-    const bool follow_page = b.control != kUnsavedCopyTimer && !b.control.starts_with("编辑框");
+    const bool follow_page = b.control != kUnsavedCopyTimer && !b.control.starts_with("编辑框") &&
+                             // 全部恢复 keeps its page, and the keyboard focus on it.
+                             b.control != kRestoreAllButton;
     b.handler = [inner = std::move(b.handler), keys, follow_page](Window& w) {
       inner(w);
       keys->refresh(w, follow_page);

@@ -723,9 +723,11 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
     preview.people.push_back({u(p[0].c_str()), u(p[1].c_str()), u(p[2].c_str()), {}});
   }
   preview.people[3].notes = {u("身份证号已被表格程序改成数字，请把身份证列设为文本后重新复制")};
+  preview.people[5].notes = {u("号码已规范：138-0013-8000 → 13800138000")};
   preview.groups_now.assign(kGroupCount, Text());
+  preview.groups_now[24] = u("热合曼·阿不都");  // past the block once a row is unticked
   for (int n = 1; n <= 6; ++n) preview.passed_lines.push_back(u(("第" + std::to_string(n) + "行：空行").c_str()));
-  for (const UINT dpi : {96u, 144u}) {
+  for (const UINT dpi : {96u, 120u, 144u}) {
     RECT suggested;
     GetWindowRect(main(), &suggested);
     SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
@@ -734,7 +736,8 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
       SCOPED_TRACE(at);
       const auto scaled = [at](int pixels) { return MulDiv(pixels, static_cast<int>(at), 96); };
       HWND list = preview_list(dialog);
-      EXPECT_GE(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0), 25);
+      // Every person in view: the work area has room for all 28.
+      EXPECT_GE(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0), 28);
       LOGFONTW font{};
       GetObjectW(reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)), sizeof font, &font);
       EXPECT_EQ(font.lfHeight, -scaled(12)) << "not the main window's font at this DPI";
@@ -749,6 +752,8 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
         EXPECT_GE(column(3), string_width(text_to_wide(p.phone)) + 12);
       }
       EXPECT_GE(column(0), string_width(w("第二十五组")) + 16 + 12) << "the tick and 第二十五组 do not fit";
+      for (const PreviewPerson& p : preview.people)
+        for (const Text& note : p.notes) EXPECT_GE(column(4), string_width(text_to_wide(note)) + 12) << "a note is cut";
       RECT list_rect;
       GetClientRect(list, &list_rect);
       int columns = 0;
@@ -784,11 +789,155 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
         SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&now));
         check(dialog, 144);
       }
+      // Four rows unticked leave 第二十五组, which holds someone, after the
+      // block: the clear tick appears, and the list keeps its rows in view.
+      HWND list = preview_list(dialog);
+      const auto before = SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0);
+      EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kPreviewClearId)));
+      LVITEMW off{};
+      off.stateMask = LVIS_STATEIMAGEMASK;
+      off.state = INDEXTOSTATEIMAGEMASK(1);
+      for (WPARAM row = 0; row < 4; ++row) SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&off));
+      EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, kPreviewClearId)));
+      const auto after = SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0);
+      std::printf("rows in view: %d before the clear tick, %d after\n", static_cast<int>(before), static_cast<int>(after));
+      EXPECT_EQ(after, before);
       press(VK_ESCAPE);
     }});
     EXPECT_FALSE(window_->preview_people(preview).has_value());
     EXPECT_TRUE(driver.seen());
   }
+}
+
+// A person the reader is unsure of starts unticked; Space on the first row,
+// where the focus sits when the dialog opens, turns its tick once.
+TEST_F(Win32WindowTest, AnUnsureRowStartsUntickedAndSpaceTogglesOnce) {
+  show();
+  PeoplePreview preview;
+  preview.people = {{u("张三"), u("110101198003072514"), u("13800138000"), {}},
+                    {u("李四"), {}, {}, {u("没有身份证号"), u("没有手机号")}, false}};
+  preview.groups_now.assign(kGroupCount, Text());
+  PreviewDriver driver({
+      [](HWND dialog) {
+        const auto rows = shown_rows(dialog);
+        EXPECT_TRUE(starts_with(rows[0], w("[x] | 第一组 | 张三"))) << wide_to_utf8(rows[0]);
+        EXPECT_EQ(rows[1], w("[ ] |  | 李四 |  |  | 没有身份证号；没有手机号"));
+        EXPECT_EQ(GetFocus(), preview_list(dialog));
+        press(VK_SPACE);
+      },
+      [](HWND dialog) {
+        EXPECT_TRUE(starts_with(shown_rows(dialog)[0], w("[ ] |  | 张三"))) << wide_to_utf8(shown_rows(dialog)[0]);
+        press(VK_DOWN);
+      },
+      [](HWND) { press(VK_SPACE); },
+      [](HWND dialog) {
+        EXPECT_TRUE(starts_with(shown_rows(dialog)[1], w("[x] | 第一组 | 李四"))) << wide_to_utf8(shown_rows(dialog)[1]);
+        press(VK_RETURN);
+      },
+  });
+  const std::optional<PreviewChoice> choice = window_->preview_people(preview);
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->ticked, (std::vector<bool>{false, true}));
+}
+
+// Ten people pasted, then the same ten again with the third unticked: 人员十
+// moves up to 第九组, and the tick that empties 第十组 names it and starts
+// on; turned off, 第十组 keeps its 人员十.
+TEST_F(Win32WindowTest, AGroupOutsideTheBlockHoldingAPersonOfThePasteIsNamedAndEmptied) {
+  show();
+  std::string ten;
+  for (int n = 1; n <= 10; ++n) {
+    const auto p = person(n);
+    ten += p[0] + "\t" + p[1] + "\t" + p[2] + "\r\n";
+  }
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    for (int g = 1; g <= kGroupCount; ++g)
+      for (std::string_view key : kFieldKeys) write(edit_box_name(g, key), "");
+    put_on_clipboard(w(ten));
+    {
+      PreviewDriver first({[](HWND dialog) {
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kPreviewDuplicatesId)));
+        press(VK_RETURN);
+      }});
+      SendMessageW(control("编辑框1_姓名"), WM_PASTE, 0, 0);
+    }
+    PreviewDriver second({
+        [](HWND) { press(VK_DOWN); },
+        [](HWND) { press(VK_DOWN); },
+        [](HWND) { press(VK_SPACE); },
+        [keep](HWND dialog) {
+          HWND tick = GetDlgItem(dialog, kPreviewDuplicatesId);
+          EXPECT_TRUE(IsWindowVisible(tick));
+          EXPECT_EQ(window_text(tick), w("同时清空第十组（人员十，本次填入第九组）"));
+          EXPECT_EQ(SendMessageW(tick, BM_GETCHECK, 0, 0), BST_CHECKED);
+          RECT r;
+          GetClientRect(tick, &r);
+          EXPECT_LE(caption_extent(tick, window_text(tick)).cx + GetSystemMetrics(SM_CXMENUCHECK), r.right);
+          if (keep) SendMessageW(tick, BM_CLICK, 0, 0);
+          PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        },
+    });
+    SendMessageW(control("编辑框1_姓名"), WM_PASTE, 0, 0);
+    EXPECT_EQ(text("编辑框9_姓名"), w("人员十"));
+    EXPECT_EQ(text("编辑框10_姓名"), keep ? w("人员十") : L"");
+    EXPECT_EQ(text("编辑框10_身份证"), keep ? w(person(10)[1]) : L"");
+  }
+}
+
+// The same person in two groups, typed or loaded, is marked in both with
+// the other group named; the mark goes with the duplicate.
+TEST_F(Win32WindowTest, TheSamePersonInTwoGroupsIsMarkedTypedOrLoaded) {
+  const auto tip = [&](std::string_view name) { return win32_marks::tip_of(control(name)); };
+  write("编辑框9_身份证", "110101198003072514");
+  type("编辑框10_身份证", "110101198003072514");
+  EXPECT_EQ(tip("编辑框9_身份证"), w("与第十组重复"));
+  EXPECT_EQ(tip("编辑框10_身份证"), w("与第九组重复"));
+  SendMessageW(control("编辑框10_身份证"), WM_CHAR, VK_BACK, 0);
+  EXPECT_EQ(tip("编辑框9_身份证"), L"");
+
+  test_support::TempDir dir;
+  const std::string file = dir.path() + "/records.ini";
+  std::ofstream(file, std::ios::binary) << window_cases::kDuplicateRecords;
+  load_records(*window_, RecordFilePlace(file));
+  EXPECT_EQ(tip("编辑框3_身份证"), w("与第七组重复"));
+  EXPECT_EQ(tip("编辑框7_身份证"), w("与第三组重复"));
+  EXPECT_EQ(tip("编辑框10_身份证"), L"");
+}
+
+// 全部恢复 on 配置: after Yes every copy button is usable again and the
+// paste keys' mark is back on the first person; No keeps the record of who
+// is done. A tab stop with its name for a screen reader.
+TEST_F(Win32WindowTest, RestoreAllAsksThenRestoresEveryGroupAndTheMarkGoesBackToTheFirst) {
+  show();
+  for (int n = 1; n <= 4; ++n) write(edit_box_name(n, "姓名"), "人员" + chinese_numeral(n));
+  for (int n = 1; n <= 3; ++n)
+    for (std::string_view key : kFieldKeys) click(copy_button_name(n, key));
+  click(copy_button_name(24, "手机号"));
+  EXPECT_TRUE(starts_with(text(group_box_name(4)), w("▶"))) << wide_to_utf8(text(group_box_name(4)));
+  const std::vector<bool> done = copy_buttons();
+  HWND all = control("按钮_全部恢复");
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(window_text(all), w("全部恢复"));
+  EXPECT_NE(GetWindowLongPtrW(all, GWL_STYLE) & WS_TABSTOP, 0);
+
+  std::vector<std::wstring> asked;
+  bool answer = false;
+  set_question_answerer([&](const std::wstring& text, const std::wstring& caption) {
+    asked.push_back(caption + L"|" + text);
+    return answer;
+  });
+  click("按钮_全部恢复");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(starts_with(asked[0], w("全部恢复|")));
+  EXPECT_EQ(copy_buttons(), done);
+  answer = true;
+  click("按钮_全部恢复");
+  set_question_answerer(nullptr);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(copy_buttons(), std::vector<bool>(kGroupCount * 3, true));
+  EXPECT_TRUE(starts_with(text(group_box_name(1)), w("▶")));
+  EXPECT_FALSE(starts_with(text(group_box_name(4)), w("▶")));
 }
 
 // WM_DROPFILES as the shell sends it: a real file, dropped on group 4.

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableWidget>
+#include <QTabBar>
 #include <QTest>
 #include <cmath>
 #include <fstream>
@@ -369,6 +370,70 @@ TEST_F(WindowTest, AMistypedNumberIsMarkedWhileItStandsAndStillCopies) {
   EXPECT_EQ(mark("编辑框3_身份证"), QStringLiteral("这是 15 位的旧身份证号，应换成 18 位"));
   EXPECT_EQ(mark("编辑框5_姓名"), QString());
   EXPECT_EQ(mark("编辑框2_身份证"), QString());
+}
+
+// The same person in two groups, typed or loaded, is marked in both with
+// the other group named; the mark goes with the duplicate.
+TEST_F(WindowTest, TheSamePersonInTwoGroupsIsMarkedTypedOrLoaded) {
+  show_active();
+  QLineEdit* id = edit("编辑框10_身份证");
+  write("编辑框9_身份证", QStringLiteral("110101198003072514"));
+  id->setFocus();
+  QTest::keyClicks(id, QStringLiteral("110101198003072514"));
+  EXPECT_EQ(edit("编辑框9_身份证")->toolTip(), QStringLiteral("与第十组重复"));
+  EXPECT_EQ(id->toolTip(), QStringLiteral("与第九组重复"));
+  EXPECT_EQ(id->accessibleDescription(), QStringLiteral("与第九组重复"));
+  QTest::keyClick(id, Qt::Key_Backspace);
+  EXPECT_EQ(edit("编辑框9_身份证")->toolTip(), QString());
+
+  test_support::TempDir dir;
+  const std::string file = dir.path() + "/records.ini";
+  std::ofstream(file, std::ios::binary) << window_cases::kDuplicateRecords;
+  load_records(*window_, RecordFilePlace(file));
+  EXPECT_EQ(edit("编辑框3_身份证")->toolTip(), QStringLiteral("与第七组重复"));
+  EXPECT_EQ(edit("编辑框7_身份证")->toolTip(), QStringLiteral("与第三组重复"));
+  EXPECT_EQ(id->toolTip(), QString());
+}
+
+// 全部恢复 on 配置: after Yes every copy button is usable again and the
+// paste keys' mark is back on the first person; No keeps the record of who
+// is done. Reached with the keyboard, and named for a screen reader.
+TEST_F(WindowTest, RestoreAllAsksThenRestoresEveryGroupAndTheMarkGoesBackToTheFirst) {
+  show_active();
+  for (int n = 1; n <= 4; ++n) write(edit_box_name(n, "姓名"), QStringLiteral("人员") + QString::number(n));
+  for (int n = 1; n <= 3; ++n)
+    for (std::string_view key : kFieldKeys) button(copy_button_name(n, key))->click();
+  button(copy_button_name(24, "手机号"))->click();
+  EXPECT_TRUE(window_->control(group_box_name(4))->property("title").toString().startsWith(QStringLiteral("▶")));
+  const std::vector<bool> done = copy_buttons();
+  QPushButton* all = button("按钮_全部恢复");
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->text(), QStringLiteral("全部恢复"));
+  EXPECT_FALSE(all->accessibleName().isEmpty());
+  EXPECT_NE(all->focusPolicy() & Qt::TabFocus, 0);
+
+  std::vector<QString> asked;
+  bool answer = false;
+  set_question_answerer([&](const QString& text, const QString& caption) {
+    asked.push_back(caption + "|" + text);
+    return answer;
+  });
+  window_->findChild<QTabBar*>()->setCurrentIndex(5);
+  all->setFocus();
+  ASSERT_TRUE(all->hasFocus());
+  QTest::keyClick(all, Qt::Key_Space);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("全部恢复|"))) << asked[0].toStdString();
+  EXPECT_EQ(copy_buttons(), done);
+
+  answer = true;
+  QTest::keyClick(all, Qt::Key_Space);
+  set_question_answerer(nullptr);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(copy_buttons(), std::vector<bool>(kGroupCount * 3, true));
+  EXPECT_TRUE(window_->control(group_box_name(1))->property("title").toString().startsWith(QStringLiteral("▶")));
+  EXPECT_FALSE(window_->control(group_box_name(4))->property("title").toString().startsWith(QStringLiteral("▶")));
+  EXPECT_EQ(QApplication::focusWidget(), all);  // the page stays; the focus too
 }
 
 // The columns, in device pixels, that hold ink (a pixel darker than mid grey)

@@ -54,10 +54,14 @@ public:
     return answer;
   }
   // The dialog answers with the next scripted choice; with none left, 填入
-  // with every row ticked as shown.
+  // with the rows ticked as they start, and its other ticks as they start.
   std::optional<PreviewChoice> preview_people(const PeoplePreview& preview) override {
     previews.push_back(preview);
-    if (preview_choices.empty()) return PreviewChoice{std::vector<bool>(preview.people.size(), true), false};
+    if (preview_choices.empty()) {
+      std::vector<bool> ticks;
+      for (const PreviewPerson& p : preview.people) ticks.push_back(p.start_ticked);
+      return PreviewChoice{ticks, false};
+    }
     std::optional<PreviewChoice> choice = preview_choices.front();
     preview_choices.pop_front();
     return choice;
