@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/people_reading.h"
+#include "people/people_reading.h"
 #include "records/profile.h"
 #include "text/codepage.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/people.h"
-#include "app/people_reading.h"
+#include "people/people_reading.h"
 #include "fuzz_input.h"
 #include "text/codepage.h"
 

@@ -1,0 +1,24 @@
+// People from a table: a spreadsheet's rows (tabs) or a CSV file's, a header
+// naming the columns or the columns told by what they hold.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "people/chars.h"
+#include "people/people_reading.h"
+
+namespace reader {
+
+struct Row {
+  std::vector<Str> cells;
+  int first_line = 0, last_line = 0;
+  Str text;  // the row as written, its lines joined
+};
+
+std::vector<Row> rows_of(View text, char32_t delimiter);
+PeopleReading read_table(const std::vector<Row>& rows);
+// Which delimiter makes the text a table, if any.
+std::optional<char32_t> table_delimiter(View text);
+
+}  // namespace reader
