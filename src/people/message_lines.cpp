@@ -140,10 +140,13 @@ LineTokens tokens_of_line(View raw) {
   std::size_t at = 0;
   bool words = false, other = false;
   for (const Number& n : numbers) {
-    if (n.kind == NumberKind::other && n.filled.size() < 5) continue;  // numbering, ages, counts
+    // Numbering, ages, counts, dates and times are no field.
+    if ((n.kind == NumberKind::other && n.filled.size() < 5) || n.kind == NumberKind::count ||
+        n.kind == NumberKind::date || n.kind == NumberKind::time || n.kind == NumberKind::postcode)
+      continue;
     piece_tokens(View(s).substr(at, n.begin - at), out, at == 0);
     out.tokens.push_back({Token::number, n.filled, Str(View(s).substr(n.begin, n.end - n.begin)), n.kind, Field::none});
-    if (n.kind != NumberKind::other) out.has_number = true;
+    if (is_person_number(n.kind)) out.has_number = true;
     at = n.end;
   }
   piece_tokens(View(s).substr(at), out, at == 0);

@@ -63,9 +63,10 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
         if (&t == ignored_id) break;
         NumberKind kind = t.number_kind;
         // A number after its label is that field, even when mistyped.
-        if (kind == NumberKind::other) {
-          if (pending_label == Field::id) kind = NumberKind::id;
-          else if (pending_label == Field::phone) kind = NumberKind::phone;
+        if (!is_person_number(kind)) {
+          const bool id_like = kind == NumberKind::other || kind == NumberKind::bank_card;
+          if (pending_label == Field::id && id_like) kind = NumberKind::id;
+          else if (pending_label == Field::phone && kind == NumberKind::other) kind = NumberKind::phone;
           else {
             if (mistyped_phone(t.text) && typo_phone.empty()) typo_phone = t.text;
             if (mistyped_id(t.text) && typo_id.empty()) typo_id = t.text;

@@ -78,7 +78,7 @@ bool looks_like_people(const Text& pasted) {
   const LineTokens t = tokens_of_line(line);
   int numbers = 0, names = 0;
   for (const Token& k : t.tokens) {
-    if (k.kind == Token::number && k.number_kind != NumberKind::other) ++numbers;
+    if (k.kind == Token::number && is_person_number(k.number_kind)) ++numbers;
     if (k.kind == Token::name) ++names;
   }
   return numbers >= 1 && numbers + names >= 2;

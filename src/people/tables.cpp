@@ -162,7 +162,7 @@ std::optional<Header> header_of_row(const Row& row, std::size_t index, bool& num
     if (cell.empty()) continue;
     ++filled;
     if (has_digit(cell))
-      for (const Number& n : find_numbers(cell)) numbers = numbers || n.kind != NumberKind::other;
+      for (const Number& n : find_numbers(cell)) numbers = numbers || is_person_number(n.kind);
     const Field f = field_of_word(cell);
     int* column = f == Field::name ? &h.columns.name : f == Field::id ? &h.columns.id : f == Field::phone ? &h.columns.phone : nullptr;
     if (column != nullptr) {
