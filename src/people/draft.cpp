@@ -10,6 +10,7 @@ Person finish(const Draft& d) {
   p.first_line = d.first_line;
   p.last_line = d.last_line;
   p.id_lost = d.id_lost && d.id.empty();
+  p.unfilled = d.unfilled;
   for (const auto& [written, filled] : d.rewritten) p.rewritten.push_back({encode(written), encode(filled)});
   return p;
 }

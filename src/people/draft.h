@@ -18,8 +18,15 @@ struct Draft {
   bool labelled = false;  // begun by "姓名：…"
   bool same_phone = false;  // "电话同上": the phone of the person before
   Str reference;            // "刘芳的手机是…": a correction for 刘芳
+  std::vector<UnfilledNumber> unfilled;
   bool has_number() const { return !id.empty() || !phone.empty() || id_lost; }
   bool empty() const { return name.empty() && !has_number(); }
+};
+
+// What a message or a table gave, still in code points.
+struct DraftReading {
+  std::vector<Draft> people;
+  std::vector<PassedLine> passed;
 };
 
 Person finish(const Draft& d);

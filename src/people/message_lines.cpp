@@ -19,6 +19,21 @@ bool has_time(View s) {
 // hard borders between people (；).
 void piece_tokens(View text, LineTokens& out, bool line_start) {
   Str rest = line_start ? without_noise(without_numbering(text)) : without_noise(text);
+  // "古丽娜孜．吐尔逊": a full stop between letters joins a name's parts.
+  const auto separates = [&](std::size_t k) {
+    if (rest[k] == U'．' && k > 0 && k + 1 < rest.size() && is_letter(rest[k - 1]) && is_letter(rest[k + 1])) return false;
+    return is_piece_separator(rest[k]);
+  };
+  // "王　芳": blanks padding a two-character name out to the width of three.
+  for (std::size_t k = 0; k + 2 < rest.size(); ++k) {
+    if (!is_single_surname(rest[k]) || (k > 0 && !separates(k - 1)) || !is_blank(rest[k + 1])) continue;
+    std::size_t m = k + 1;
+    while (m < rest.size() && is_blank(rest[m])) ++m;
+    if (m - k > 3 || m >= rest.size() || !is_cjk(rest[m])) continue;
+    if (m + 1 < rest.size() && !separates(m + 1) && !is_digit(rest[m + 1])) continue;
+    if (is_relation_word(View(&rest[m], 1)) || is_gender_word(View(&rest[m], 1))) continue;
+    rest.erase(k + 1, m - k - 1);
+  }
   std::size_t i = 0;
   std::vector<Token> names_run;  // names parted by blanks only, for names of two parts
   const auto flush = [&] {
@@ -41,7 +56,7 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
   std::size_t before_colon = static_cast<std::size_t>(-1);
   bool first_piece = line_start;
   while (i < rest.size()) {
-    if (is_piece_separator(rest[i])) {
+    if (separates(i)) {
       const char32_t c = rest[i];
       if (c != U' ') flush();
       if ((c == U':' || c == U'：') && !out.tokens.empty() && out.tokens.back().kind == Token::name)
@@ -51,7 +66,7 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
       continue;
     }
     std::size_t j = i;
-    while (j < rest.size() && !is_piece_separator(rest[j])) ++j;
+    while (j < rest.size() && !separates(j)) ++j;
     const View raw(rest.data() + i, j - i);
     i = j;
     if (raw.front() == U'@' || raw.front() == U'＠') continue;  // an @mention names who is told, not who goes
@@ -85,9 +100,7 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
     {
       Field glued = Field::none;
       Str name;
-      for (View label : {View(U"身份证号码"), View(U"身份证号"), View(U"身份证"), View(U"证件号码"), View(U"证件号"),
-                         View(U"手机号码"), View(U"手机号"), View(U"手机"), View(U"电话号码"), View(U"电话"),
-                         View(U"联系电话"), View(U"联系方式")}) {
+      for (const Str& label : number_label_words()) {
         if (piece.size() > label.size() + 1 && View(piece).ends_with(label)) {
           name = name_of_piece(View(piece).substr(0, piece.size() - label.size()));
           if (!name.empty()) glued = field_of_word(label);

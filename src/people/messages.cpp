@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "people/message_lines.h"
+#include "people/names.h"
 #include "people/numbers.h"
 #include "people/words.h"
 
@@ -35,7 +36,10 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
     const bool right1 = ids[1]->text.size() == 18 && id_check_digit_right(ids[1]->text);
     if (right0 != right1) ignored_id = right0 ? ids[1] : ids[0];
   }
+  const Token* previous = nullptr;
   for (const Token& t : line.tokens) {
+    const Token* before = previous;
+    previous = &t;
     switch (t.kind) {
       case Token::boundary:
         close();
@@ -79,6 +83,11 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
           d.id_lost = true;
           break;
         }
+        // "18777130596/19853206621": a second mobile right after a person's
+        // own is a spare, noted with the person, not a person of its own.
+        if (kind == NumberKind::phone && t.number_kind == NumberKind::phone && !d.phone.empty() && before != nullptr &&
+            before->kind == Token::number && before->number_kind == NumberKind::phone)
+          break;
         Str& field = kind == NumberKind::id ? d.id : d.phone;
         if (!field.empty() || (kind == NumberKind::id && d.id_lost)) close();
         const Str filled = for_field(t.text, kind == NumberKind::id);
@@ -104,8 +113,11 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
 
 // Whether a line's only person can complete the one before: it has no
 // name and none of its fields is filled there yet.
+// A labelled name ("姓名：王建国") may also complete a person whose numbers
+// came first: labelled lines come in any order.
 bool fills_only_empty_fields(const Draft& into, const Draft& from) {
-  if (!from.name.empty()) return false;
+  const bool gives_name = !from.name.empty();
+  if (gives_name && !(from.labelled && into.name.empty())) return false;
   // A field read with the wrong shape may be corrected by one with the right shape.
   const auto replaceable = [](const Str& was, const Str& now, NumberKind kind) {
     if (was.empty()) return true;
@@ -116,10 +128,12 @@ bool fills_only_empty_fields(const Draft& into, const Draft& from) {
   if (from.id_lost && (!into.id.empty() || into.id_lost)) return false;
   if (!from.phone.empty() && !replaceable(into.phone, from.phone, NumberKind::phone)) return false;
   if (from.same_phone && !into.phone.empty()) return false;
-  return from.has_number() || from.same_phone;
+  return gives_name || from.has_number() || from.same_phone;
 }
 
 void merge(Draft& into, Draft&& from, int line) {
+  if (into.name.empty() && !from.name.empty()) into.name = std::move(from.name);
+  into.labelled = into.labelled || from.labelled;
   if (!from.id.empty()) into.id = std::move(from.id);
   if (!from.phone.empty()) into.phone = std::move(from.phone);
   into.id_lost = into.id_lost || from.id_lost;
@@ -128,7 +142,7 @@ void merge(Draft& into, Draft&& from, int line) {
   into.last_line = line;
 }
 
-PeopleReading read_chat(const std::vector<Line>& lines) {
+DraftReading read_chat(const std::vector<Line>& lines) {
   std::vector<LineTokens> tokens;
   tokens.reserve(lines.size());
   bool any_number = false;
@@ -139,7 +153,7 @@ PeopleReading read_chat(const std::vector<Line>& lines) {
       for (const Token& t : tokens.back().tokens)
         if (t.kind == Token::number && t.number_kind == NumberKind::other && t.text.size() >= 5) any_number = true;
   }
-  PeopleReading out;
+  DraftReading out;
   std::vector<Draft> people;
   constexpr std::size_t none = static_cast<std::size_t>(-1);
   std::size_t open = none;  // the person later lines may complete
@@ -166,6 +180,11 @@ PeopleReading read_chat(const std::vector<Line>& lines) {
       pass(PassReason::blank);
       open = none;
       block_start = people.size();
+      continue;
+    }
+    // "例：张三 110101… 138…": a template's example, nobody to fill.
+    if (starts_example(without_numbering(clean_line(l.text)))) {
+      pass(PassReason::example);
       continue;
     }
     const Field label_before = carried;
@@ -288,7 +307,7 @@ PeopleReading read_chat(const std::vector<Line>& lines) {
   drop_pending();
   if (carried_line) out.passed.push_back(*carried_line);
   std::sort(out.passed.begin(), out.passed.end(), [](const PassedLine& a, const PassedLine& b) { return a.line < b.line; });
-  for (const Draft& d : people) out.people.push_back(finish(d));
+  out.people = std::move(people);
   return out;
 }
 

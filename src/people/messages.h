@@ -12,6 +12,6 @@ namespace reader {
 
 std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pending_label = Field::none,
                                   int last_line = 0);
-PeopleReading read_chat(const std::vector<Line>& lines);
+DraftReading read_chat(const std::vector<Line>& lines);
 
 }  // namespace reader

@@ -29,9 +29,8 @@ Str without_noise(View piece) {
 
 // Label words glued before a name ("姓名张三", "客户姓名：张三" after its colon went).
 Str without_label_prefix(Str piece) {
-  for (View label : {View(U"客户姓名"), View(U"本人姓名"), View(U"姓名"), View(U"名字"), View(U"联系人"),
-                     View(U"预约人"), View(U"申请人")}) {
-    if (piece.size() > label.size() && View(piece).substr(0, label.size()) == label)
+  for (const Str& label : name_label_words()) {
+    if (piece.size() > label.size() && View(piece).starts_with(label))
       return trim(View(piece).substr(label.size()));
   }
   return piece;
@@ -81,7 +80,7 @@ bool name_like(View w) {
     return false;
   if (all_latin_words(w)) return w.size() >= 2 && w.size() <= 40;
   const std::size_t letters = static_cast<std::size_t>(std::count_if(w.begin(), w.end(), is_letter));
-  const bool dotted = std::any_of(w.begin(), w.end(), [](char32_t c) { return c == 0x00B7 || c == 0x2027 || c == 0x30FB || c == 0x2022; });
+  const bool dotted = std::any_of(w.begin(), w.end(), [](char32_t c) { return c == 0x00B7 || c == 0x2027 || c == 0x30FB || c == 0x2022 || c == 0xFF0E; });
   if (dotted) return letters >= 2 && w.size() <= 30;
   // "还有我爸", "帮我妈", "先报个名", "赵德明孙女": the writer speaking, or
   // whose relative someone is; words like these are in no name.
@@ -94,19 +93,39 @@ bool name_like(View w) {
   return letters >= 2 && letters <= 5;
 }
 
-// "儿子刘小明", "我妈李秀英": a relation word of two characters or more
-// glued before a Chinese name.
+// "儿子刘小明", "我妈李秀英", "媳妇儿陈晓", "岳母-刘桂兰": a relation word of
+// one character or more glued before a Chinese name, or joined to it by a
+// dash; a name of two characters or more must be left.
 Str without_relation_prefix(Str w) {
-  if (!all_cjk(w) || w.size() < 4) return w;
-  for (std::size_t n = std::min<std::size_t>(3, w.size() - 2); n >= 2; --n)
-    if (is_relation_word(View(w).substr(0, n))) return Str(View(w).substr(n));
+  for (std::size_t n = std::min<std::size_t>(4, w.size()); n >= 1; --n) {
+    const View head = View(w).substr(0, n);
+    if (!all_cjk(head) || !is_relation_word(head)) continue;
+    std::size_t rest = n;
+    while (rest < w.size() && View(U"-－—~～").find(w[rest]) != View::npos) ++rest;
+    const bool dashed = rest > n;
+    const View name = View(w).substr(rest);
+    // A one-character relation ("妈", "姐") only before a dash: glued, it may be the name's own.
+    if ((n >= 2 || dashed) && name.size() >= 2 && all_cjk(name)) return Str(name);
+  }
+  return w;
+}
+
+// "张三先生", "周玉珍阿姨", "王建国先生": an honorific after a name of two
+// characters or more goes ("王先生" stays as written: the surname alone is no name).
+Str without_honorific(Str w) {
+  for (std::size_t n = std::min<std::size_t>(2, w.size()); n >= 1; --n) {
+    if (w.size() < n + 2) continue;
+    const View tail = View(w).substr(w.size() - n);
+    const View name = View(w).substr(0, w.size() - n);
+    if (is_honorific(tail) && all_cjk(name)) return Str(name);
+  }
   return w;
 }
 
 // A name from a piece of a chat line, or empty.
 Str name_of_piece(View piece) {
   Str w = trim_punctuation(trim(without_noise(piece)));
-  w = without_relation_prefix(trim_punctuation(without_label_prefix(without_numbering(w))));
+  w = without_honorific(without_relation_prefix(trim_punctuation(without_label_prefix(without_numbering(w)))));
   return name_like(w) ? w : Str();
 }
 
@@ -128,7 +147,11 @@ Str name_of_cell(View cell) {
     i = j - 1;
   }
   w = trim_punctuation(trim(without_noise(w)));
-  w = without_relation_prefix(trim_punctuation(without_label_prefix(without_numbering(w))));
+  w = without_honorific(without_relation_prefix(trim_punctuation(without_label_prefix(without_numbering(w)))));
+  // "王　芳": a blank padding a two-character name out to three.
+  if (w.size() >= 3 && is_cjk(w.front()) && is_cjk(w.back()) &&
+      std::all_of(w.begin() + 1, w.end() - 1, [](char32_t c) { return is_blank(c); }))
+    w = Str{w.front(), w.back()};
   if (!has_letter(w) || is_gender_word(w) || is_relation_word(w) || starts_total(w)) return {};
   // A number, perhaps in a spreadsheet's scientific form, is no name.
   const auto digits = std::count_if(w.begin(), w.end(), is_digit);

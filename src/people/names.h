@@ -11,6 +11,7 @@ Str without_noise(View piece);
 Str without_numbering(View s);
 Str without_label_prefix(Str piece);
 Str without_relation_prefix(Str w);
+Str without_honorific(Str w);
 bool name_like(View w);
 // A name from a piece of a chat line, or empty.
 Str name_of_piece(View piece);

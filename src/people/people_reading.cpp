@@ -7,6 +7,7 @@
 #include "people/messages.h"
 #include "people/numbers.h"
 #include "people/tables.h"
+#include "people/unfilled.h"
 #include "text/codepage.h"
 
 using namespace reader;
@@ -19,19 +20,18 @@ Text pass_reason_text(PassReason reason) {
     case PassReason::total: return utf8_to_text("合计");
     case PassReason::nothing: return utf8_to_text("没有姓名或号码");
     case PassReason::id_lost: return utf8_to_text("身份证号已被表格程序改成数字");
+    case PassReason::example: return utf8_to_text("示例行");
   }
   return {};
 }
 
 
-PeopleReading read_people(const Text& text) {
-  Str s = undecodable_placed(decode(text));
-  // The mark a UTF-8 or UTF-16 file or clipboard may start with.
-  if (!s.empty() && s.front() == 0xFEFF) s.erase(0, 1);
+namespace {
+
+DraftReading read_drafts(View s) {
   if (const std::optional<char32_t> d = table_delimiter(s)) {
     // A last line break ends the last row; it opens none.
-    View v(s);
-    return read_table(rows_of(v, *d));
+    return read_table(rows_of(s, *d));
   }
   // Text read off a photo breaks numbers at its line ends: a line ending in
   // digits and the next beginning with digits are one line when the two
@@ -64,6 +64,23 @@ PeopleReading read_people(const Text& text) {
     logical.push_back(l);
   }
   return read_chat(logical);
+}
+
+}  // namespace
+
+// The text is decoded into code points here, once, and each person's
+// fields encoded once on the way out.
+PeopleReading read_people(const Text& text) {
+  Str s = undecodable_placed(decode(text));
+  // The mark a UTF-8 or UTF-16 file or clipboard may start with.
+  if (!s.empty() && s.front() == 0xFEFF) s.erase(0, 1);
+  DraftReading drafts = read_drafts(s);
+  note_unfilled_numbers(drafts.people, s);
+  PeopleReading out;
+  out.people.reserve(drafts.people.size());
+  for (const Draft& d : drafts.people) out.people.push_back(finish(d));
+  out.passed = std::move(drafts.passed);
+  return out;
 }
 
 bool looks_like_people(const Text& pasted) {

@@ -157,6 +157,7 @@ std::optional<Header> header_of_row(const Row& row, std::size_t index, bool& num
   Header h;
   h.row = index;
   h.other.assign(row.cells.size(), false);
+  int phone_rank = -1, landline = -1;
   for (std::size_t c = 0; c < row.cells.size(); ++c) {
     const Str cell = trim(clean_line(row.cells[c]));
     if (cell.empty()) continue;
@@ -164,7 +165,21 @@ std::optional<Header> header_of_row(const Row& row, std::size_t index, bool& num
     if (has_digit(cell))
       for (const Number& n : find_numbers(cell)) numbers = numbers || is_person_number(n.kind);
     const Field f = field_of_word(cell);
-    int* column = f == Field::name ? &h.columns.name : f == Field::id ? &h.columns.id : f == Field::phone ? &h.columns.phone : nullptr;
+    // The phone column: a mobile's (手机, Mobile) before a phone of either
+    // kind (电话, Tel); a landline's (固定电话, 座机) only when there is no other.
+    if (f == Field::phone || f == Field::landline) {
+      ++fields;
+      ++known;
+      h.other[c] = true;
+      const int rank = f == Field::landline ? 0 : phone_word_rank(cell);
+      if (f == Field::landline && landline < 0) landline = static_cast<int>(c);
+      if (f == Field::phone && rank > phone_rank) {
+        phone_rank = rank;
+        h.columns.phone = static_cast<int>(c);
+      }
+      continue;
+    }
+    int* column = f == Field::name ? &h.columns.name : f == Field::id ? &h.columns.id : nullptr;
     if (column != nullptr) {
       ++fields;
       ++known;
@@ -175,6 +190,8 @@ std::optional<Header> header_of_row(const Row& row, std::size_t index, bool& num
       h.other[c] = true;
     }
   }
+  if (h.columns.phone < 0) h.columns.phone = landline;
+  if (h.columns.phone >= 0) h.other[static_cast<std::size_t>(h.columns.phone)] = false;
   if (!numbers && fields >= 1 && known * 2 >= filled && (fields >= 2 || filled <= 3)) return h;
   return std::nullopt;
 }
@@ -189,8 +206,8 @@ std::optional<Header> find_header(const std::vector<Row>& rows) {
   return std::nullopt;
 }
 
-PeopleReading read_table(const std::vector<Row>& rows) {
-  PeopleReading out;
+DraftReading read_table(const std::vector<Row>& rows) {
+  DraftReading out;
   const std::optional<Header> header = find_header(rows);
   std::size_t first = 0;
   Columns cols;
@@ -222,6 +239,14 @@ PeopleReading read_table(const std::vector<Row>& rows) {
     if (blank_row(row)) {
       passed_rows.push_back({r, PassReason::blank});
       continue;
+    }
+    {
+      std::size_t c = 0;
+      while (c < row.cells.size() && blank_line(row.cells[c])) ++c;
+      if (c < row.cells.size() && starts_example(without_numbering(clean_line(row.cells[c])))) {
+        passed_rows.push_back({r, PassReason::example});
+        continue;
+      }
     }
     // A line without a cell border among a table's rows (pasted from a
     // message beside them) is read as a message's line.
@@ -291,8 +316,34 @@ PeopleReading read_table(const std::vector<Row>& rows) {
   }
   for (const auto& [r, reason] : passed_rows) out.passed.push_back({rows[r].first_line, encode(rows[r].text), reason});
   std::sort(out.passed.begin(), out.passed.end(), [](const PassedLine& a, const PassedLine& b) { return a.line < b.line; });
-  for (const auto& [d, r] : found) out.people.push_back(finish(d));
+  for (auto& [d, r] : found) out.people.push_back(std::move(d));
   return out;
+}
+
+// A form copied from a sheet whose fields stand one under another
+// ("姓名<TAB>胡军" / "身份证<TAB>…" / "手机<TAB>…"): each row a label and its
+// value. It is read as labelled lines, not as a table.
+bool vertical_form(const std::vector<Line>& lines) {
+  std::size_t rows = 0, labelled = 0, names = 0;
+  for (const Line& l : lines) {
+    if (blank_line(l.text)) continue;
+    ++rows;
+    std::vector<Str> cells;
+    View rest = l.text;
+    for (;;) {
+      const std::size_t tab = rest.find(U'\t');
+      const Str cell = trim(clean_line(rest.substr(0, tab)));
+      if (!cell.empty()) cells.push_back(cell);
+      if (tab == View::npos) break;
+      rest.remove_prefix(tab + 1);
+    }
+    if (cells.size() != 2) continue;
+    const Field f = field_of_word(cells[0]);
+    if (f == Field::none || field_of_word(cells[1]) != Field::none) continue;
+    ++labelled;
+    if (f == Field::name) ++names;
+  }
+  return names >= 1 && labelled * 10 >= rows * 7;
 }
 
 // Which delimiter makes the text a table: tabs from a spreadsheet, or a
@@ -306,7 +357,7 @@ std::optional<char32_t> table_delimiter(View text) {
     if (l.text.find(U'\t') != View::npos) ++tabs;
   }
   if (filled == 0) return std::nullopt;
-  if (tabs > 0 && tabs * 2 >= filled) return U'\t';
+  if (tabs > 0 && tabs * 2 >= filled && !vertical_form(lines)) return U'\t';
   for (char32_t d : {U',', U';'}) {
     const std::vector<Row> rows = rows_of(text, d);
     std::vector<std::size_t> counts;

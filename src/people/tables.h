@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "people/chars.h"
-#include "people/people_reading.h"
+#include "people/draft.h"
 
 namespace reader {
 
@@ -17,7 +17,7 @@ struct Row {
 };
 
 std::vector<Row> rows_of(View text, char32_t delimiter);
-PeopleReading read_table(const std::vector<Row>& rows);
+DraftReading read_table(const std::vector<Row>& rows);
 // Which delimiter makes the text a table, if any.
 std::optional<char32_t> table_delimiter(View text);
 
