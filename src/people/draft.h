@@ -18,6 +18,8 @@ struct Draft {
   bool labelled = false;  // begun by "姓名：…"
   bool same_phone = false;  // "电话同上": the phone of the person before
   Str reference;            // "刘芳的手机是…": a correction for 刘芳
+  bool reference_by_relation = false;  // "妈的手机号…应该是…": for the person written after 妈
+  Str relation;             // "妈 马秀云": who the person is to the writer
   std::vector<UnfilledNumber> unfilled;
   bool has_number() const { return !id.empty() || !phone.empty() || id_lost; }
   bool empty() const { return name.empty() && !has_number(); }

@@ -86,6 +86,18 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
         out.tokens.push_back({Token::label, {}, {}, NumberKind::other, g});
         continue;
       }
+      // "哎呀妈的手机号打错了": the person written after that relation word.
+      for (std::size_t n = std::min<std::size_t>(3, of); g != Field::none && n >= 1; --n) {
+        const View relation = View(piece).substr(of - n, n);
+        if (!is_relation_word(relation)) continue;
+        flush();
+        out.tokens.push_back({Token::reference_by_relation, Str(relation), {}, NumberKind::other, Field::none});
+        out.tokens.push_back({Token::label, {}, {}, NumberKind::other, g});
+        break;
+      }
+      if (!out.tokens.empty() && out.tokens.back().kind == Token::label && out.tokens.size() >= 2 &&
+          out.tokens[out.tokens.size() - 2].kind == Token::reference_by_relation)
+        continue;
     }
     // "同上", "手机同上", "同奶奶": the same as the person before.
     if (const std::size_t same = piece.find(U'同'); same != Str::npos &&
@@ -129,6 +141,7 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
       // A word that is no name parts names as a comma does, but a relation
       // word does not ("妈妈 李秀英").
       if (!is_relation_word(piece) && !is_gender_word(piece)) flush();
+      if (is_relation_word(piece)) out.tokens.push_back({Token::relation, piece, {}, NumberKind::other, Field::none});
       continue;
     }
     if (View(name) != View(piece) && name.size() + 2 <= piece.size()) flush();  // "姓名张三": a label was glued on
@@ -182,7 +195,7 @@ LineTokens tokens_of_line(View raw) {
     if (field_of_word(piece) != Field::none) ++fields;
     else if (!is_other_column_word(piece)) other = true;
   }
-  out.header = words && fields > 0 && !other && numbers.empty();
+  out.header = words && fields >= 2 && !other && numbers.empty();  // one label alone is no header
   out.lone_label = out.tokens.size() == 1 && out.tokens[0].kind == Token::label &&
                    out.tokens[0].label_field != Field::name && out.ends_with_colon;
   return out;

@@ -14,7 +14,8 @@ namespace reader {
 struct Token {
   // same: "同上", "同奶奶" after a phone label; reference: "刘芳的" before a
   // label, the person a later correction is for.
-  enum Kind { name, number, label, boundary, same, reference } kind;
+  // relation: "妈" before a name, who the person is to the writer.
+  enum Kind { name, number, label, boundary, same, reference, reference_by_relation, relation } kind;
   Str text;          // the name, or the number as filled
   Str written;       // the number as written
   NumberKind number_kind = NumberKind::other;

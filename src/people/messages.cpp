@@ -37,6 +37,7 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
     if (right0 != right1) ignored_id = right0 ? ids[1] : ids[0];
   }
   const Token* previous = nullptr;
+  Str relation;  // a relation word waiting for its name
   for (const Token& t : line.tokens) {
     const Token* before = previous;
     previous = &t;
@@ -50,8 +51,13 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
         pending_label = Field::none;
         break;
       case Token::reference:
+      case Token::reference_by_relation:
         if (!d.empty()) close();
         d.reference = t.text;
+        d.reference_by_relation = t.kind == Token::reference_by_relation;
+        break;
+      case Token::relation:
+        relation = t.text;
         break;
       case Token::label:
         pending_label = t.label_field;
@@ -60,7 +66,11 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
         break;
       case Token::name:
         if (!d.name.empty() && d.has_number()) close();
-        if (d.name.empty()) d.name = t.text;
+        if (d.name.empty()) {
+          d.name = t.text;
+          d.relation = std::move(relation);
+        }
+        relation.clear();
         pending_label = Field::none;
         break;
       case Token::number: {
@@ -196,7 +206,7 @@ DraftReading read_chat(const std::vector<Line>& lines) {
     }
     if (any_number && lt.lone_label) {
       carried = lt.tokens[0].label_field;
-      carried_line = PassedLine{l.number, encode(l.text), PassReason::header};
+      carried_line = PassedLine{l.number, encode(l.text), PassReason::nothing};
       continue;
     }
     if (!any_number) {  // a list of names: each name a person ("张三、李四" too)
@@ -222,14 +232,14 @@ DraftReading read_chat(const std::vector<Line>& lines) {
     std::erase_if(found, [&](Draft& d) {
       if (d.reference.empty()) return false;
       for (std::size_t k = people.size(); k-- > 0;) {
-        if (people[k].name != d.reference) continue;
+        if ((d.reference_by_relation ? people[k].relation : people[k].name) != d.reference) continue;
         if (!d.id.empty()) people[k].id = d.id;
         if (!d.phone.empty()) people[k].phone = d.phone;
         for (auto& r : d.rewritten) people[k].rewritten.push_back(std::move(r));
         people[k].last_line = std::max(people[k].last_line, l.number);
         return true;
       }
-      if (d.name.empty()) d.name = d.reference;
+      if (d.name.empty() && !d.reference_by_relation) d.name = d.reference;
       return false;
     });
     if (found.empty() && before_references > 0) {

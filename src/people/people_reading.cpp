@@ -63,7 +63,13 @@ DraftReading read_drafts(View s) {
     }
     logical.push_back(l);
   }
-  return read_chat(logical);
+  DraftReading read = read_chat(logical);
+  // A vertical form's rows above its first person are the sheet's title.
+  if (vertical_form(lines) && !read.people.empty())
+    for (PassedLine& p : read.passed)
+      if (p.line < read.people.front().first_line && p.reason == PassReason::nothing && p.text.find('\t') != Text::npos)
+        p.reason = PassReason::title;
+  return read;
 }
 
 }  // namespace

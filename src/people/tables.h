@@ -18,6 +18,9 @@ struct Row {
 
 std::vector<Row> rows_of(View text, char32_t delimiter);
 DraftReading read_table(const std::vector<Row>& rows);
+// A sheet's form with its fields one under another ("姓名<TAB>胡军" /
+// "身份证<TAB>…"): read as labelled lines, not as a table.
+bool vertical_form(const std::vector<Line>& lines);
 // Which delimiter makes the text a table, if any.
 std::optional<char32_t> table_delimiter(View text);
 

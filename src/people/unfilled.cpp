@@ -36,19 +36,24 @@ void note_unfilled_numbers(std::vector<Draft>& people, View text) {
     const Str s = clean_line(line.text);
     // A number after one of a person's own, on a line of several people, is that person's.
     Draft* owner = owners.front();
+    std::vector<const Draft*> phone_here;  // whose phone is on this line
     for (const Number& n : find_numbers(s)) {
       const View written = View(s).substr(n.begin, n.end - n.begin);
       const Str digits = n.filled.empty() ? plain_digits(written) : n.filled;
       const auto holder = std::find_if(owners.begin(), owners.end(), [&](const Draft* d) { return in_box(*d, digits); });
       if (holder != owners.end()) {
         owner = *holder;
+        if (!owner->phone.empty() && View(owner->phone).find(digits) != View::npos) phone_here.push_back(owner);
         continue;
       }
       if (digit_count(digits) < 7) continue;
       // A spreadsheet's lost ID is told by the person's own note.
       if (n.kind == NumberKind::id_lost && std::any_of(owners.begin(), owners.end(), [](const Draft* d) { return d->id_lost; }))
         continue;
-      const bool spare = n.kind == NumberKind::phone && !owner->phone.empty();
+      // A second mobile beside the person's own is a spare; one elsewhere
+      // (a corrected number, say) is only not filled.
+      const bool spare = n.kind == NumberKind::phone &&
+                         std::find(phone_here.begin(), phone_here.end(), owner) != phone_here.end();
       const UnfilledNumber u{encode(digits), encode(kind_name(n.kind)), spare};
       if (std::find(owner->unfilled.begin(), owner->unfilled.end(), u) == owner->unfilled.end()) owner->unfilled.push_back(u);
     }
