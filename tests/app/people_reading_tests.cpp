@@ -153,8 +153,9 @@ TEST(ReadPeople, FieldsInAnyShape) {
        "person\t张三\t" + kId1 + "\t13800138000\npassed\t1\t表头"},
       {"a name joined with a full-width full stop", "古丽娜孜．吐尔逊 " + kId5 + " 13800138000\n",
        "person\t古丽娜孜．吐尔逊\t" + kId5 + "\t13800138000"},
-      {"a relation before a dash", "岳母-刘桂兰 " + kId1 + " 13800138000\n",
-       "person\t刘桂兰\t" + kId1 + "\t13800138000"},
+      {"a relation before a dash, of two characters or one", "岳母-刘桂兰 " + kId1 + " 13800138000\n妈—王秀英 " + kId2 +
+           " 13900139000\n",
+       "person\t刘桂兰\t" + kId1 + "\t13800138000\nperson\t王秀英\t" + kId2 + "\t13900139000"},
       {"names written after their numbers", kId1 + " 13800138000 张三 " + kId2 + " 13900139000 李四\n",
        "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t" + kId2 + "\t13900139000"},
       {"three-character relations glued to the name",
