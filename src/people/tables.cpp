@@ -1,6 +1,7 @@
 #include "people/tables.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "people/messages.h"
@@ -158,12 +159,19 @@ std::optional<Header> header_of_row(const Row& row, std::size_t index, bool& num
   h.row = index;
   h.other.assign(row.cells.size(), false);
   int phone_rank = -1, landline = -1;
+  // A row holding an ID or a phone is data: its words need no reading.
+  for (const Str& raw : row.cells) {
+    if (!has_digit(raw)) continue;
+    for (const Number& n : find_numbers(clean_line(raw)))
+      if (is_person_number(n.kind)) {
+        numbers = true;
+        return std::nullopt;
+      }
+  }
   for (std::size_t c = 0; c < row.cells.size(); ++c) {
     const Str cell = trim(clean_line(row.cells[c]));
     if (cell.empty()) continue;
     ++filled;
-    if (has_digit(cell))
-      for (const Number& n : find_numbers(cell)) numbers = numbers || is_person_number(n.kind);
     const Field f = field_of_word(cell);
     // The phone column: a mobile's (手机, Mobile) before a phone of either
     // kind (电话, Tel); a landline's (固定电话, 座机) only when there is no other.
@@ -233,6 +241,7 @@ DraftReading read_table(const std::vector<Row>& rows) {
     return c >= 0 && static_cast<std::size_t>(c) < r.cells.size() ? View(r.cells[static_cast<std::size_t>(c)]) : View();
   };
   std::vector<std::pair<Draft, std::size_t>> found;  // and the row index
+  found.reserve(rows.size());
   std::vector<std::pair<std::size_t, PassReason>> passed_rows;
   for (std::size_t r = first; r < rows.size(); ++r) {
     const Row& row = rows[r];
@@ -316,6 +325,7 @@ DraftReading read_table(const std::vector<Row>& rows) {
   }
   for (const auto& [r, reason] : passed_rows) out.passed.push_back({rows[r].first_line, encode(rows[r].text), reason});
   std::sort(out.passed.begin(), out.passed.end(), [](const PassedLine& a, const PassedLine& b) { return a.line < b.line; });
+  out.people.reserve(found.size());
   for (auto& [d, r] : found) out.people.push_back(std::move(d));
   return out;
 }
@@ -324,10 +334,13 @@ DraftReading read_table(const std::vector<Row>& rows) {
 // ("姓名<TAB>胡军" / "身份证<TAB>…" / "手机<TAB>…"): each row a label and its
 // value. It is read as labelled lines, not as a table.
 bool vertical_form(const std::vector<Line>& lines) {
+  std::size_t filled = 0;
+  for (const Line& l : lines) filled += blank_line(l.text) ? 0 : 1;
   std::size_t rows = 0, labelled = 0, names = 0;
   for (const Line& l : lines) {
     if (blank_line(l.text)) continue;
     ++rows;
+    if ((rows - 1 - labelled) * 10 > filled * 3) return false;  // too many rows of no label already
     std::vector<Str> cells;
     View rest = l.text;
     for (;;) {
@@ -359,16 +372,17 @@ std::optional<char32_t> table_delimiter(View text) {
   if (filled == 0) return std::nullopt;
   if (tabs > 0 && tabs * 2 >= filled && !vertical_form(lines)) return U'\t';
   for (char32_t d : {U',', U';'}) {
+    if (text.find(d) == View::npos) continue;
     const std::vector<Row> rows = rows_of(text, d);
     std::vector<std::size_t> counts;
     for (const Row& r : rows)
       if (!blank_row(r)) counts.push_back(r.cells.size());
     if (counts.size() < 2 && !(counts.size() == 1 && counts[0] >= 3)) continue;
+    std::map<std::size_t, std::size_t> rows_with;  // cells → rows
+    for (std::size_t c : counts) ++rows_with[c];
     std::size_t most = 0, most_count = 0;
-    for (std::size_t c : counts) {
-      const std::size_t n = static_cast<std::size_t>(std::count(counts.begin(), counts.end(), c));
+    for (const auto& [c, n] : rows_with)
       if (n > most_count || (n == most_count && c > most)) most = c, most_count = n;
-    }
     if (most >= 2 && most_count * 10 >= counts.size() * 7) return d;
   }
   return std::nullopt;

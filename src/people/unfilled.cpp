@@ -27,11 +27,13 @@ void note_unfilled_numbers(std::vector<Draft>& people, View text) {
     first = std::min(first, d.first_line);
     last = std::max(last, d.last_line);
   }
+  // Whose lines each line is, in the people's order.
+  std::vector<std::vector<Draft*>> owners_of(static_cast<std::size_t>(last - first + 1));
+  for (Draft& d : people)
+    for (int l = d.first_line; l <= d.last_line; ++l) owners_of[static_cast<std::size_t>(l - first)].push_back(&d);
   for (const Line& line : lines) {
     if (line.number < first || line.number > last) continue;
-    std::vector<Draft*> owners;
-    for (Draft& d : people)
-      if (d.first_line <= line.number && line.number <= d.last_line) owners.push_back(&d);
+    const std::vector<Draft*>& owners = owners_of[static_cast<std::size_t>(line.number - first)];
     if (owners.empty()) continue;
     const Str s = clean_line(line.text);
     // A number after one of a person's own, on a line of several people, is that person's.

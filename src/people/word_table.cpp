@@ -2,6 +2,7 @@
 // blanks. Add a word here, not a branch in code.
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "people/words.h"
@@ -98,7 +99,12 @@ constexpr Row kTable[] = {
      U"茅 利 於 呼 居 揭 干 但 尉 冶 斯 元 束 檀 衣 信 展 阴 昝 智 幸 奉 植 衡 富 尧 闭 由 岳 练 喻 符 上"},
 };
 
-using Set = std::unordered_set<Str>;
+// Looked up by view: no string is made for a lookup.
+struct ViewHash {
+  using is_transparent = void;
+  std::size_t operator()(View v) const { return std::hash<View>{}(v); }
+};
+using Set = std::unordered_set<Str, ViewHash, std::equal_to<>>;
 
 std::array<Set, static_cast<std::size_t>(Kind::single_surname) + 1> build() {
   std::array<Set, static_cast<std::size_t>(Kind::single_surname) + 1> sets;
@@ -119,7 +125,7 @@ const Set& words(Kind kind) {
   return sets[static_cast<std::size_t>(kind)];
 }
 
-bool is(Kind kind, View w) { return words(kind).contains(Str(w)); }
+bool is(Kind kind, View w) { return words(kind).contains(w); }
 
 bool has_part(Kind kind, View w) {
   for (const Str& part : words(kind))
@@ -146,10 +152,11 @@ Str header_key(View raw) {
 
 }  // namespace
 
+namespace {
+
 // The ID words first, so that 身份证号码 is an ID and not a phone; then the
 // phone words, so that 联系人电话 is a phone and not a name.
-Field field_of_word(View raw) {
-  const Str w = header_key(raw);
+Field field_of_key(View w) {
   if (w.empty() || w.size() > 14) return Field::none;
   if (has_part(Kind::not_field_part, w)) return Field::none;
   if (has_part(Kind::id_part, w) || is(Kind::id_word, w)) return Field::id;
@@ -159,6 +166,20 @@ Field field_of_word(View raw) {
     return Field::phone;
   if (has_part(Kind::name_part, w) || is(Kind::name_word, w)) return Field::name;
   return Field::none;
+}
+
+}  // namespace
+
+Field field_of_word(View raw) {
+  if (raw.size() > 40) return Field::none;
+  // The same few words come on every line of a long paste: each is looked
+  // at once per thread.
+  thread_local std::unordered_map<Str, Field, ViewHash, std::equal_to<>> seen;
+  if (const auto it = seen.find(raw); it != seen.end()) return it->second;
+  if (seen.size() > 4096) seen.clear();
+  const Field f = field_of_key(header_key(raw));
+  seen.emplace(Str(raw), f);
+  return f;
 }
 
 int phone_word_rank(View raw) {
