@@ -104,6 +104,7 @@ Str trim(View s) {
   return Str(s.substr(b, e - b));
 }
 
+// Punctuation a chat leaves around a name.
 Str trim_punctuation(View s) {
   const auto edge = [](char32_t c) {
     return !is_letter(c) && !is_digit(c) && c != 0x00B7 && c != 0x2027 && c != 0x30FB;
@@ -120,7 +121,6 @@ bool all_cjk(View s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_c
 bool all_latin_words(View s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char32_t c) { return is_latin(c) || is_name_joiner(c) || c == U' '; });
 }
-
 
 std::vector<Line> lines_of(View text) {
   std::vector<Line> out;
@@ -141,6 +141,7 @@ std::vector<Line> lines_of(View text) {
 bool blank_line(View s) {
   return std::all_of(s.begin(), s.end(), [](char32_t c) { return is_blank(c) || c == U'\t' || is_invisible(c); });
 }
+
 Str clean_line(View s) {
   Str out;
   for (char32_t c : s) {

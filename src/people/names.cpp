@@ -36,7 +36,7 @@ Str without_label_prefix(Str piece) {
   return piece;
 }
 
-// Punctuation a chat leaves around a name.
+// Numbering before a name: "1." "2、" "(3)" "①" "一、" "第1位：" "No.2" "•".
 Str without_numbering(View s) {
   std::size_t i = 0;
   while (i < s.size() && is_blank(s[i])) ++i;
