@@ -26,7 +26,8 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
   };
   // "王　芳": blanks padding a two-character name out to the width of three.
   for (std::size_t k = 0; k + 2 < rest.size(); ++k) {
-    if (!is_single_surname(rest[k]) || (k > 0 && !separates(k - 1)) || !is_blank(rest[k + 1])) continue;
+    if (!is_blank(rest[k + 1]) || !is_cjk(rest[k]) || (k > 0 && !separates(k - 1)) || !is_single_surname(rest[k]))
+      continue;
     std::size_t m = k + 1;
     while (m < rest.size() && is_blank(rest[m])) ++m;
     if (m - k > 3 || m >= rest.size() || !is_cjk(rest[m])) continue;
@@ -156,6 +157,7 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
 
 LineTokens tokens_of_line(View raw) {
   LineTokens out;
+  out.tokens.reserve(16);
   const Str s = clean_line(raw);
   out.time = has_time(s);
   {
@@ -176,9 +178,9 @@ LineTokens tokens_of_line(View raw) {
     at = n.end;
   }
   piece_tokens(View(s).substr(at), out, at == 0);
-  // A header line: field words, maybe other column words, nothing else.
-  Str rest;
-  for (char32_t c : s) rest.push_back(c);
+  // A header line: field words, maybe other column words, nothing else;
+  // a line with a number is none.
+  const View rest = numbers.empty() ? View(s) : View();
   std::size_t i = 0;
   int fields = 0;
   while (i < rest.size()) {
@@ -188,7 +190,7 @@ LineTokens tokens_of_line(View raw) {
     }
     std::size_t j = i;
     while (j < rest.size() && !is_piece_separator(rest[j]) && rest[j] != U'\t') ++j;
-    const Str piece = trim_punctuation(View(rest).substr(i, j - i));
+    const Str piece = trim_punctuation(rest.substr(i, j - i));
     i = j;
     if (piece.empty()) continue;
     words = true;

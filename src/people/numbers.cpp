@@ -257,7 +257,12 @@ std::vector<Number> find_numbers(View s) {
     bool taken = false;
     for (std::size_t k = last; k > g; --k) {
       std::vector<std::size_t> sizes;
-      for (std::size_t m = g; m <= k; ++m) sizes.push_back(groups[m].end - groups[m].begin);
+      std::size_t total = 0;
+      for (std::size_t m = g; m <= k; ++m) {
+        sizes.push_back(groups[m].end - groups[m].begin);
+        total += sizes.back();
+      }
+      if (total < 8 || total > 19) continue;  // no grouped number is shorter or longer
       const Str d = plain_digits(s.substr(begin, groups[k].end - begin));
       const NumberKind kind = classify(d);
       if (!grouped_as(kind, sizes, d)) continue;
