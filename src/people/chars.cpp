@@ -144,6 +144,7 @@ bool blank_line(View s) {
 
 Str clean_line(View s) {
   Str out;
+  out.reserve(s.size());
   for (char32_t c : s) {
     if (is_invisible(c) || is_emoji(c)) continue;
     out.push_back(is_blank(c) ? U' ' : c);

@@ -157,7 +157,7 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
 
 LineTokens tokens_of_line(View raw) {
   LineTokens out;
-  out.tokens.reserve(16);
+  out.tokens.reserve(8);
   const Str s = clean_line(raw);
   out.time = has_time(s);
   {

@@ -10,6 +10,7 @@ namespace reader {
 // invisible characters, emoji, bracketed notes, a label glued on.
 Str without_noise(View piece) {
   Str out;
+  out.reserve(piece.size());
   for (std::size_t i = 0; i < piece.size(); ++i) {
     const char32_t c = piece[i];
     if (is_invisible(c) || is_emoji(c)) continue;

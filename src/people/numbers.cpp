@@ -150,6 +150,7 @@ struct Group {
 
 Str plain_digits(View written) {
   Str out;
+  out.reserve(written.size());
   for (char32_t c : written)
     if (is_digit(c)) out.push_back(ascii_digit(c));
     else if (is_x(c)) out.push_back(U'X');
