@@ -36,11 +36,12 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
     const bool right1 = ids[1]->text.size() == 18 && id_check_digit_right(ids[1]->text);
     if (right0 != right1) ignored_id = right0 ? ids[1] : ids[0];
   }
-  const Token* previous = nullptr;
+  bool spare_possible = false;  // the last field read was the person's mobile
   Str relation;  // a relation word waiting for its name
   for (const Token& t : line.tokens) {
-    const Token* before = previous;
-    previous = &t;
+    const bool after_mobile = spare_possible;
+    if (t.kind == Token::number) spare_possible = t.number_kind == NumberKind::phone && &t != ignored_id;
+    else if (t.kind != Token::label && t.kind != Token::relation && t.kind != Token::same) spare_possible = false;
     switch (t.kind) {
       case Token::boundary:
         close();
@@ -95,8 +96,8 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
         }
         // "18777130596/19853206621": a second mobile right after a person's
         // own is a spare, noted with the person, not a person of its own.
-        if (kind == NumberKind::phone && t.number_kind == NumberKind::phone && !d.phone.empty() && before != nullptr &&
-            before->kind == Token::number && before->number_kind == NumberKind::phone)
+        // "电话13800138000 备用13900139000" likewise: a label between them changes nothing.
+        if (kind == NumberKind::phone && t.number_kind == NumberKind::phone && !d.phone.empty() && after_mobile)
           break;
         Str& field = kind == NumberKind::id ? d.id : d.phone;
         if (!field.empty() || (kind == NumberKind::id && d.id_lost)) close();
@@ -281,6 +282,15 @@ DraftReading read_chat(const std::vector<Line>& lines) {
           Draft d;
           for (const Token& t : ts)
             if (t.kind == Token::name) d.name = t.text;
+          // Written after its numbers: the nameless person of the line just above.
+          if (open != none && people[open].name.empty() && people[open].has_number() &&
+              people[open].last_line + 1 == l.number) {
+            drop_pending();
+            people[open].name = std::move(d.name);
+            people[open].last_line = l.number;
+            open = none;
+            continue;
+          }
           d.first_line = d.last_line = l.number;
           pending_name = d;
           pending_line = PassedLine{l.number, encode(l.text), PassReason::nothing};
