@@ -62,7 +62,7 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
         break;
       case Token::label:
         pending_label = t.label_field;
-        if (t.label_field == Field::name && (!d.name.empty() || d.has_number())) close();
+        if (t.label_field == Field::name && !d.name.empty()) close();  // labelled fields come in any order
         if (t.label_field == Field::name) d.labelled = true;
         break;
       case Token::name:
