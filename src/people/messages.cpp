@@ -48,7 +48,9 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
         pending_label = Field::none;
         break;
       case Token::same:
-        if (pending_label == Field::phone && d.phone.empty()) d.same_phone = true;
+        // "同上" alone after an ID: IDs are never the same, so it is the phone.
+        if ((pending_label == Field::phone || (pending_label == Field::none && !d.id.empty())) && d.phone.empty())
+          d.same_phone = true;
         pending_label = Field::none;
         break;
       case Token::reference:

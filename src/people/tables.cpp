@@ -96,6 +96,9 @@ CellNumber number_of_cell(View raw, Field field) {
     if (n.kind == wanted) return {n.kind, n.filled, Str(View(cell).substr(n.begin, n.end - n.begin))};
   for (const Number& n : numbers)
     if (n.kind == NumberKind::id_lost && field == Field::id) return {n.kind, {}, cell};
+  // A landline is no mobile: the phone box stays empty and the note tells it.
+  for (const Number& n : numbers)
+    if (n.kind == NumberKind::landline && field == Field::phone) return {};
   // A mistyped number is kept as read, in the form a form takes, and the
   // number checks mark it; a cell with only words ("无", "待补") is no number.
   const Str digits = plain_digits(cell);
