@@ -148,6 +148,8 @@ TEST(ReadPeople, FieldsInAnyShape) {
        "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t" + kId2 + "\t13800138000"},
       {"a landline in the only phone column fills no phone", "\"姓名\",\"身份证\",\"电话\"\n\"张三\",\"" + kId1 + "\",\"010-88886666\"\n",
        "person\t张三\t" + kId1 + "\t\npassed\t1\t表头"},
+      {"labelled fields parted by ；", "持证人：张三；证件号：" + kId1 + "；手机：13800138000\n",
+       "person\t张三\t" + kId1 + "\t13800138000"},
       {"a residence permit's label", "姓名：何慧仪\n居住证号码：" + kIdMacao + "\n联系电话：13800138000\n",
        "person\t何慧仪\t" + kIdMacao + "\t13800138000"},
       {"a 接龙 template's example line", "#接龙 纪念币预约\n例：张三 110101199001011237 13800000000\n1. 李四 " + kId2 + " 13900139000\n",
