@@ -44,9 +44,9 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
     else if (t.kind != Token::label && t.kind != Token::relation && t.kind != Token::same) spare_possible = false;
     switch (t.kind) {
       case Token::boundary:
-        // "；" parts people, but only once a person has a name and a number:
-        // "持证人：张三；证件号：…；手机：…" is one person.
-        if (!d.name.empty() && d.has_number()) close();
+        // "；" parts people once a person is whole; before that a field that
+        // comes again does ("持证人：张三；证件号：…；手机：…" is one person).
+        if (!d.name.empty() && (!d.id.empty() || d.id_lost) && !d.phone.empty()) close();
         pending_label = Field::none;
         break;
       case Token::same:
