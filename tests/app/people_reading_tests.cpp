@@ -169,8 +169,9 @@ TEST(ReadPeople, FieldsInAnyShape) {
        "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t" + kId2 + "\t13900139000"},
       {"names on the line after their numbers", kId1 + " 13800138000\n张三\n" + kId2 + " 13900139000\n李四\n",
        "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t" + kId2 + "\t13900139000"},
-      {"a spare mobile after its label", "王小明(小明) " + kId1 + " 电话13800138000 备用13900139000\n",
-       "person\t王小明\t" + kId1 + "\t13800138000"},
+      {"a spare mobile after its label", "王小明(小明) " + kId1 + " 电话13800138000 备用电话：13900139000\n李四 " + kId2 +
+           " 13900139001 备用13700137000\n",
+       "person\t王小明\t" + kId1 + "\t13800138000\nperson\t李四\t" + kId2 + "\t13900139001"},
       {"three-character relations glued to the name",
        "媳妇儿陈晓 " + kId1 + " 13800138000\n小女儿李娜 " + kId2 + " 13900139000\n我老公刘强 " + kId3 + " 13700137000\n",
        "person\t陈晓\t" + kId1 + "\t13800138000\nperson\t李娜\t" + kId2 + "\t13900139000\nperson\t刘强\t" + kId3 +
