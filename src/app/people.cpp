@@ -106,8 +106,18 @@ PeoplePreview make_people_preview(const Window& window, int first_group, const P
     for (const RewrittenNumber& n : p.rewritten)
       row.notes.push_back(utf8_to_text("号码已规范：") + n.written + utf8_to_text(" → ") + n.filled);
     if (p.joined()) row.notes.push_back(utf8_to_text(joined_note(p.last_line - p.first_line)));
+    // Nothing read is dropped unsaid: numbers that went into no box.
+    for (const UnfilledNumber& n : p.unfilled)
+      row.notes.push_back(n.spare_mobile ? utf8_to_text("备用手机：") + n.digits
+                                         : utf8_to_text("未填入：") + n.digits + utf8_to_text("（") + n.kind + utf8_to_text("）"));
+    // A person the reader is unsure of is the user's to tick.
+    if (p.name.empty()) row.notes.push_back(utf8_to_text("没有读到姓名"));
+    if (p.id.empty() && p.phone.empty())
+      row.notes.push_back(utf8_to_text("没有读到身份证号和手机号"));
     // Filled, it empties the group's phone box: said, so no one expects the old phone to stay.
-    if (p.phone.empty()) row.notes.push_back(utf8_to_text("没有手机号"));
+    else if (p.phone.empty())
+      row.notes.push_back(utf8_to_text("没有手机号"));
+    row.start_ticked = !p.name.empty() && (!p.id.empty() || !p.phone.empty());
     preview.people.push_back(std::move(row));
   }
   for (int g = 1; g <= kGroupCount; ++g) {

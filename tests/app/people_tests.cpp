@@ -160,6 +160,29 @@ TEST(FillPeople, LostIdsChecksAndPassedLinesAreShown) {
   EXPECT_TRUE(w.messages.empty());
 }
 
+// A person without a name, or without an ID and a phone, is shown with a
+// note and starts unticked; numbers that went into no box are noted.
+TEST(FillPeople, UnsurePeopleStartUntickedAndEveryNumberIsNoted) {
+  MemoryWindow w;
+  const PeopleReading r = read_people(t("唐宇飞 " + kId1 + " 18777130596/19853206621\n"
+                                        "13900139000 6217000010012345678\n\n张三\n李四\n"));
+  const PeoplePreview p = make_people_preview(w, 1, r, DateTime{2026, 12, 17, 0, 0, 0});
+  ASSERT_EQ(p.people.size(), 2u);
+  const auto notes = [&](std::size_t i) {
+    std::string out;
+    for (const Text& n : p.people[i].notes) out += u(n) + "|";
+    return out;
+  };
+  EXPECT_TRUE(p.people[0].start_ticked);
+  EXPECT_EQ(notes(0), "备用手机：19853206621|");
+  EXPECT_FALSE(p.people[1].start_ticked);
+  EXPECT_EQ(notes(1), "未填入：6217000010012345678（银行卡）|没有读到姓名|");
+  const PeoplePreview names = make_people_preview(w, 1, read_people(t("张三\n李四\n")), DateTime{2026, 12, 17, 0, 0, 0});
+  ASSERT_EQ(names.people.size(), 2u);
+  EXPECT_FALSE(names.people[0].start_ticked);
+  EXPECT_EQ(u(names.people[0].notes.back()), "没有读到身份证号和手机号");
+}
+
 class DropFile : public ::testing::Test {
 protected:
   void SetUp() override {
