@@ -37,6 +37,9 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
                    }});
     }
   }
+  t.push_back({std::string(kRestoreAllButton), [keys](Window& w) {
+                 if (restore_all_groups(w)) keys->forget_served();
+               }});
   static constexpr const char* pages[] = {"第一页", "第二页", "第三页", "第四页", "第五页"};
   for (int p = 0; p < 5; ++p) {
     const std::string source = std::string("编辑框_") + pages[p] + "手机号";
@@ -64,11 +67,16 @@ EventTable main_window_events(NetworkClockSettings clock_settings) {
   t.push_back({"时钟", [clock](Window& w) { clock->show_network_time(w); }});
   t.push_back({std::string(kSecondTimer), [clock](Window& w) { clock->show_next_second(w); }});
   // Whatever an event changed, the mark follows the current person; the
-  // page follows too, except on the clock's tick and on an edit box's own
-  // change, which must not turn the page under someone typing.
+  // page follows too, except on a timer and on an edit box's own change,
+  // which must not turn the page under someone typing. The clock's timers
+  // change no box and no button, so the mark cannot move on them; and
+  // reading all 75 boxes back is not free (tens of milliseconds under Wine)
+  // right at the turn of the second, which the user would see late.
   for (EventBinding& b : t) {
-    const bool follow_page =
-        b.control != "时钟" && b.control != kSecondTimer && b.control != kUnsavedCopyTimer && !b.control.starts_with("编辑框");
+    if (b.control == kClockTimer || b.control == kSecondTimer) continue;
+    const bool follow_page = b.control != kUnsavedCopyTimer && !b.control.starts_with("编辑框") &&
+                             // 全部恢复 keeps its page, and the keyboard focus on it.
+                             b.control != kRestoreAllButton;
     b.handler = [inner = std::move(b.handler), keys, follow_page](Window& w) {
       inner(w);
       keys->refresh(w, follow_page);

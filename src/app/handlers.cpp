@@ -27,6 +27,15 @@ void restore_group(Window& window, int group) {
   for (std::string_view key : kFieldKeys) window.set_button_enabled(copy_button_name(group, key), true);
 }
 
+bool restore_all_groups(Window& window) {
+  const Text question = utf8_to_text(
+      "恢复第一组到第二十五组的全部复制按钮吗？\n\n"
+      "灰色的复制按钮记着哪些人已经办过；恢复后，这个记录就没有了，全局键从第一个人重新开始。");
+  if (!window.ask_yes_no(question, utf8_to_text("全部恢复"))) return false;
+  for (int n = 1; n <= kGroupCount; ++n) restore_group(window, n);
+  return true;
+}
+
 void fill_phones(Window& window, std::string_view source_box, int first_group, int last_group) {
   for (int n = first_group; n <= last_group; ++n)
     window.set_edit_text(edit_box_name(n, "手机号"), window.edit_text(source_box));

@@ -18,6 +18,12 @@ Text greeting_caption();
 void copy_field(Window& window, int group, std::string_view field_key);
 // Restore button: the group's three copy buttons usable again.
 void restore_group(Window& window, int group);
+// 全部恢复 on 配置, for a second bank the same day: after a Yes to the
+// question, every group's copy buttons usable again. The greyed buttons are
+// the one record of who is done, so a stray click must not lose it. True
+// when they were restored.
+bool restore_all_groups(Window& window);
+inline constexpr std::string_view kRestoreAllButton = "按钮_全部恢复";
 
 // Phone setter: the source box's text into the phone boxes of groups
 // first..last, exactly as it reads.

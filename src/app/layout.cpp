@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/handlers.h"
 #include "app/paste_keys.h"
 
 namespace {
@@ -150,6 +151,13 @@ void add_settings_page(std::vector<ControlDef>& out) {
   info.font_family = "微软雅黑";
   info.font_pixels = 14;
   out.push_back(std::move(info));
+  // For a second bank the same day: in the row of 保存配置 and 读取配置,
+  // which stand on every page.
+  ControlDef restore_all = control(std::string(kRestoreAllButton), ControlKind::button, kTabControl, page,
+                                   {16, 610, 80, 32}, "全部恢复");
+  restore_all.accessible_name = "全部恢复 所有组的复制按钮";
+  restore_all.tooltip = "第一组到第二十五组的复制按钮全部恢复（先问一次）";
+  out.push_back(std::move(restore_all));
 }
 
 WindowLayout build_main_window_layout() {

@@ -6,6 +6,7 @@
 
 #include "text/codepage.h"
 #include "text/gb18030.h"
+#include "window/record_groups.h"
 
 namespace {
 
@@ -116,6 +117,63 @@ DateTime local_today() {
   return make_datetime(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday, 0, 0, 0);
 }
 
+std::vector<Text> duplicate_problems(const std::vector<HeldPerson>& groups) {
+  std::vector<Text> reasons(groups.size());
+  for (std::size_t a = 0; a < groups.size(); ++a) {
+    std::string others;
+    for (std::size_t b = 0; b < groups.size(); ++b) {
+      const HeldPerson &x = groups[a], &y = groups[b];
+      if (a == b || !same_person(x.name, x.id, x.phone, y.name, y.id, y.phone)) continue;
+      others += (others.empty() ? "" : "、") + group_title(static_cast<int>(b) + 1);
+    }
+    if (!others.empty()) reasons[a] = reason("与" + others + "重复");
+  }
+  return reasons;
+}
+
+std::string_view duplicate_mark_field(const HeldPerson& person) {
+  return person.id.empty() ? kFieldKeys[0] : kFieldKeys[1];
+}
+
+namespace {
+
+bool is_record_box(std::string_view box) {
+  for (int g = 1; g <= kGroupCount; ++g)
+    for (std::string_view key : kFieldKeys)
+      if (box == edit_box_name(g, key)) return true;
+  return false;
+}
+
+}  // namespace
+
 void check_edit_box(Window& window, std::string_view box) {
-  window.mark_edit_box(box, edit_box_problem(box, window.edit_text(box), local_today()));
+  const DateTime today = local_today();
+  if (!is_record_box(box)) {
+    window.mark_edit_box(box, edit_box_problem(box, window.edit_text(box), today));
+    return;
+  }
+  // A record box: a change may make or end a duplicate in any group, so
+  // every group's marks are worked out again. A box whose sentence stays
+  // the same is not told again (a screen reader would say it each time).
+  std::vector<HeldPerson> groups;
+  for (int g = 1; g <= kGroupCount; ++g)
+    groups.push_back({window.edit_text(edit_box_name(g, kFieldKeys[0])), window.edit_text(edit_box_name(g, kFieldKeys[1])),
+                      window.edit_text(edit_box_name(g, kFieldKeys[2]))});
+  const std::vector<Text> duplicates = duplicate_problems(groups);
+  for (int g = 1; g <= kGroupCount; ++g) {
+    const HeldPerson& held = groups[static_cast<std::size_t>(g - 1)];
+    const std::string_view marked_field = duplicate_mark_field(held);
+    for (std::string_view key : kFieldKeys) {
+      const std::string name = edit_box_name(g, key);
+      const Text& text = key == kFieldKeys[0] ? held.name : key == kFieldKeys[1] ? held.id : held.phone;
+      Text problem = edit_box_problem(name, text, today);
+      const Text& duplicate = duplicates[static_cast<std::size_t>(g - 1)];
+      if (key == marked_field && !duplicate.empty()) {
+        if (!problem.empty()) problem += reason("；");
+        problem += duplicate;
+      }
+      // Only this box and the boxes that can carry a duplicate's mark.
+      if (name == box || key != kFieldKeys[2]) window.mark_edit_box(name, problem);
+    }
+  }
 }

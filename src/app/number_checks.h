@@ -6,8 +6,10 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
+#include "window/people_preview.h"
 #include "window/window.h"
 
 // A blank (space or the full-width space) at the start or the end.
@@ -28,6 +30,15 @@ Text edit_box_problem(std::string_view box, const Text& text, const DateTime& to
 // The computer's own calendar date (the time fields are 0).
 DateTime local_today();
 
+// The same person in two record groups (see same_person()): for each group
+// of groups (index 0 for 第一组) the reason "与第九组重复" naming every other
+// group that holds the person, or the empty Text.
+std::vector<Text> duplicate_problems(const std::vector<HeldPerson>& groups);
+// The box of a group that carries its duplicate mark: the ID box, or for a
+// person without an ID (matched by name and phone) the name box.
+std::string_view duplicate_mark_field(const HeldPerson& person);
+
 // Event handler of an edit box whose text changed: marks it with the
-// problem its text has, or clears its mark.
+// problem its text has, or clears its mark. A record box's change also
+// marks, or clears, duplicates across the 25 groups.
 void check_edit_box(Window& window, std::string_view box);

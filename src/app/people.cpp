@@ -17,21 +17,57 @@ namespace {
 
 Text caption() { return utf8_to_text("填入名单"); }
 
-// A passed-over line as the dialog lists it: cells parted by two blanks,
-// at most 30 characters.
+// The cells of a line of a table or a CSV file: split at tabs, or, on a
+// line without one, at the commas outside quotes (a quoted cell loses its
+// quotes, a doubled quote stands for one).
+std::vector<std::string> cells_of(const std::string& line) {
+  std::vector<std::string> cells(1);
+  if (line.find('\t') != std::string::npos) {
+    for (char c : line) {
+      if (c == '\t') cells.emplace_back();
+      else cells.back() += c;
+    }
+    return cells;
+  }
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+      cells.back() += '"';
+      ++i;
+    } else if (c == '"' && (quoted || cells.back().empty())) {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+// A passed-over line as the dialog lists it: its cells parted by two
+// blanks, empty cells left out, at most 30 characters.
 std::string shortened(const std::string& line) {
   std::string utf8;
-  for (char c : line) {
-    if (c != '\t') utf8 += c;
-    else if (!utf8.empty() && !utf8.ends_with("  ")) utf8 += "  ";
+  for (std::string cell : cells_of(line)) {
+    while (cell.starts_with(" ")) cell.erase(0, 1);
+    while (cell.ends_with(" ")) cell.pop_back();
+    if (cell.empty()) continue;
+    if (!utf8.empty()) utf8 += "  ";
+    utf8 += cell;
   }
-  while (utf8.ends_with(" ")) utf8.pop_back();
   std::size_t chars = 0, i = 0;
   for (; i < utf8.size(); ++i) {
     if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
     if (++chars > 30) return utf8.substr(0, i) + "…";
   }
   return utf8;
+}
+
+// "与下一行合并", "与下两行合并": a person written over several lines.
+std::string joined_note(int lines_below) {
+  return "与下" + (lines_below == 2 ? std::string("两") : chinese_numeral(lines_below)) + "行合并";
 }
 
 const char kUseClipboardInstead[] = "请在表格程序中选中这些行，复制后粘贴到姓名框。";
@@ -69,14 +105,26 @@ PeoplePreview make_people_preview(const Window& window, int first_group, const P
     if (p.id_lost) row.notes.push_back(utf8_to_text("身份证号已被表格程序改成数字，请把身份证列设为文本后重新复制"));
     for (const RewrittenNumber& n : p.rewritten)
       row.notes.push_back(utf8_to_text("号码已规范：") + n.written + utf8_to_text(" → ") + n.filled);
-    if (p.joined()) row.notes.push_back(utf8_to_text("与下一行合并"));
+    if (p.joined()) row.notes.push_back(utf8_to_text(joined_note(p.last_line - p.first_line)));
+    // Nothing read is dropped unsaid: numbers that went into no box.
+    for (const UnfilledNumber& n : p.unfilled)
+      row.notes.push_back(n.spare_mobile ? utf8_to_text("备用手机：") + n.digits
+                                         : utf8_to_text("未填入：") + n.digits + utf8_to_text("（") + n.kind + utf8_to_text("）"));
+    // A person the reader is unsure of is the user's to tick.
+    if (p.name.empty()) row.notes.push_back(utf8_to_text("没有读到姓名"));
+    if (p.id.empty() && p.phone.empty())
+      row.notes.push_back(utf8_to_text("没有读到身份证号和手机号"));
+    // Filled, it empties the group's phone box: said, so no one expects the old phone to stay.
+    else if (p.phone.empty())
+      row.notes.push_back(utf8_to_text("没有手机号"));
+    row.start_ticked = !p.name.empty() && (!p.id.empty() || !p.phone.empty());
     preview.people.push_back(std::move(row));
   }
   for (int g = 1; g <= kGroupCount; ++g) {
-    Text now;
-    for (std::string_view key : kFieldKeys)
-      if (now.empty()) now = window.edit_text(edit_box_name(g, key));
-    preview.groups_now.push_back(now);
+    HeldPerson held{window.edit_text(edit_box_name(g, kFieldKeys[0])), window.edit_text(edit_box_name(g, kFieldKeys[1])),
+                    window.edit_text(edit_box_name(g, kFieldKeys[2]))};
+    preview.groups_now.push_back(!held.name.empty() ? held.name : !held.id.empty() ? held.id : held.phone);
+    preview.groups_held.push_back(std::move(held));
   }
   for (const PassedLine& line : reading.passed) {
     std::string shown = "第" + std::to_string(line.line) + "行";
@@ -94,6 +142,8 @@ bool fill_people(Window& window, int first_group, const PeopleReading& reading) 
   if (!choice) return true;
   const std::vector<int> groups = preview_groups(preview, choice->ticked);
   const int clear_from = choice->clear_later ? clear_from_group(preview, choice->ticked) : 0;
+  std::vector<DuplicateGroup> duplicates;
+  if (choice->clear_duplicates) duplicates = duplicate_groups(preview, choice->ticked);
   for (std::size_t i = 0; i < groups.size(); ++i) {
     if (groups[i] == 0) continue;
     const PreviewPerson& p = preview.people[i];
@@ -103,6 +153,9 @@ bool fill_people(Window& window, int first_group, const PeopleReading& reading) 
   }
   for (int g = clear_from; g >= 1 && g <= kGroupCount; ++g)
     for (std::string_view key : kFieldKeys) window.set_edit_text(edit_box_name(g, key), {});
+  // Each person once: the other group that held someone of this paste empties.
+  for (const DuplicateGroup& d : duplicates)
+    for (std::string_view key : kFieldKeys) window.set_edit_text(edit_box_name(d.group, key), {});
   return true;
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/people_reading.h"
+#include "people/people_reading.h"
 #include "text/text.h"
 #include "window/people_preview.h"
 #include "window/window.h"

@@ -78,8 +78,9 @@ SteadyTime PageClockEstimate::next_send_time(SteadyTime from, SteadyTime until) 
   const nanoseconds rtt = shortest_round_trip();
   // Where the page should read its clock, from the interval's middle turn.
   nanoseconds phase{0};
-  if (settled()) {
-    const unsigned step = sends_++ % 12;
+  const bool settled_now = settled();
+  if (settled_now) {
+    const unsigned step = sends_ % 12;
     if (step % 2 == 1) {
       const nanoseconds spans[] = {std::max<nanoseconds>(2 * offset_.width(), std::chrono::milliseconds(10)),
                                    std::chrono::milliseconds(100), std::chrono::milliseconds(300)};
@@ -94,6 +95,10 @@ SteadyTime PageClockEstimate::next_send_time(SteadyTime from, SteadyTime until) 
   // The first turn whose reading can still be aimed at.
   const long long turn = -floor_div(-(from + lead).count(), kSecond.count());
   const SteadyTime next = turn * kSecond - lead;
+  // A reading off the turn counts only once aimed: one whose moment fell
+  // outside the span would leave that side of the turn unread for a whole
+  // cycle more. One at the turn is taken again by the next step anyway.
+  if (settled_now && (next <= until || phase == nanoseconds{0})) ++sends_;
   if (next <= until) return next;
   const SteadyTime previous = next - kSecond;
   return next - until < from - previous ? until : from;

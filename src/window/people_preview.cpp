@@ -26,6 +26,12 @@ Text join_notes(const std::vector<Text>& notes) {
 
 }  // namespace
 
+bool same_person(const Text& name_a, const Text& id_a, const Text& phone_a, const Text& name_b, const Text& id_b,
+                 const Text& phone_b) {
+  if (!id_a.empty() && !id_b.empty()) return id_a == id_b;
+  return !name_a.empty() && name_a == name_b && phone_a == phone_b;
+}
+
 std::vector<int> preview_groups(const PeoplePreview& preview, const std::vector<bool>& ticked) {
   std::vector<int> groups(preview.people.size(), 0);
   int next = preview.first_group;
@@ -84,4 +90,41 @@ Text clear_later_caption(const PeoplePreview& preview, const std::vector<bool>& 
   const int from = clear_from_group(preview, ticked);
   if (from == 0) return {};
   return utf8_to_text("同时清空" + (from == kGroupCount ? group_title(from) : group_title(from) + "到第二十五组"));
+}
+
+std::vector<DuplicateGroup> duplicate_groups(const PeoplePreview& preview, const std::vector<bool>& ticked) {
+  const std::vector<int> groups = preview_groups(preview, ticked);
+  int first = 0, last = 0;  // the block the ticked rows fill
+  for (int g : groups) {
+    if (g == 0) continue;
+    if (first == 0) first = g;
+    last = g;
+  }
+  std::vector<DuplicateGroup> found;
+  if (first == 0) return found;
+  for (int g = 1; g <= kGroupCount && static_cast<std::size_t>(g) <= preview.groups_held.size(); ++g) {
+    if (g >= first && g <= last) continue;
+    const HeldPerson& held = preview.groups_held[static_cast<std::size_t>(g - 1)];
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      const PreviewPerson& p = preview.people[i];
+      if (groups[i] != 0 && same_person(p.name, p.id, p.phone, held.name, held.id, held.phone)) {
+        found.push_back({g, i, groups[i]});
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+Text clear_duplicates_caption(const PeoplePreview& preview, const std::vector<bool>& ticked) {
+  const std::vector<DuplicateGroup> found = duplicate_groups(preview, ticked);
+  if (found.empty()) return {};
+  Text caption = utf8_to_text("同时清空");
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const DuplicateGroup& d = found[k];
+    if (k > 0) caption += utf8_to_text("、");
+    caption += utf8_to_text(group_title(d.group) + "（") + shown_as(preview.people[d.person]) +
+               utf8_to_text("，本次填入" + group_title(d.filled_group) + "）");
+  }
+  return caption;
 }

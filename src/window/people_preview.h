@@ -5,6 +5,7 @@
 // preview_rows() whenever a tick changes, so both builds say the same.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,17 @@ struct PreviewPerson {
   bool start_ticked = true;
 };
 
+// What a record group holds, each box's text.
+struct HeldPerson {
+  Text name, id, phone;
+};
+
+// Whether two sets of boxes hold the same person: the same ID; where either
+// lacks an ID, the same name (not empty) and the same phone. A phone alone
+// is no person: the phone setters put one number into many groups.
+bool same_person(const Text& name_a, const Text& id_a, const Text& phone_a, const Text& name_b, const Text& id_b,
+                 const Text& phone_b);
+
 struct PeoplePreview {
   int first_group = 1;  // the group the paste went into (1..25)
   std::vector<PreviewPerson> people;
@@ -30,6 +42,9 @@ struct PeoplePreview {
   std::vector<Text> groups_now;
   // Each line passed over, ready to show: "第3行「性别」：表头".
   std::vector<Text> passed_lines;
+  // The three boxes of each group 1..25, index 0 for 第一组: who of this
+  // paste some group outside the filled block holds already.
+  std::vector<HeldPerson> groups_held;
 };
 
 // A row as the dialog shows it for the present ticks.
@@ -50,6 +65,18 @@ std::vector<PreviewRow> preview_rows(const PeoplePreview& preview, const std::ve
 int clear_from_group(const PeoplePreview& preview, const std::vector<bool>& ticked);
 Text clear_later_caption(const PeoplePreview& preview, const std::vector<bool>& ticked);
 
+// A group outside the block the ticked rows fill that holds a ticked person
+// of this paste: filled as it stands, that person would be in two groups.
+struct DuplicateGroup {
+  int group = 0;            // the group that holds the person already
+  std::size_t person = 0;   // the row of this paste
+  int filled_group = 0;     // where that row goes now
+};
+std::vector<DuplicateGroup> duplicate_groups(const PeoplePreview& preview, const std::vector<bool>& ticked);
+// The tick that offers to empty them, naming each group and person:
+// "同时清空第十组（张浩然，本次填入第九组）"; empty when there are none.
+Text clear_duplicates_caption(const PeoplePreview& preview, const std::vector<bool>& ticked);
+
 // The line above the rows and the caption above the lines passed over, the
 // same words in both windows.
 Text preview_summary(const PeoplePreview& preview);
@@ -60,6 +87,8 @@ Text passed_lines_caption(const PeoplePreview& preview);
 struct PreviewChoice {
   std::vector<bool> ticked;  // one per person
   bool clear_later = false;
+  // Empty the groups of duplicate_groups(): on unless the user turned it off.
+  bool clear_duplicates = true;
 };
 
 // The group each ticked person goes to (0 for unticked or beyond 第二十五组).

@@ -32,7 +32,7 @@ TEST(LayoutData, EveryNamedControlIsThereOnceWithItsKind) {
   }
   for (const auto& [name, count] : names) EXPECT_EQ(count, 1) << name;
   EXPECT_EQ(kinds[ControlKind::edit_box], 81);
-  EXPECT_EQ(kinds[ControlKind::button], 25 * 4 + 6 + 1 + 2);
+  EXPECT_EQ(kinds[ControlKind::button], 25 * 4 + 6 + 1 + 2 + 1);
   EXPECT_EQ(kinds[ControlKind::group_box], 25);
   EXPECT_EQ(kinds[ControlKind::label], 75 + 1);  // the groups' 75, and the global keys' line
   EXPECT_EQ(kinds[ControlKind::transparent_label], 7);

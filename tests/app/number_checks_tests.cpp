@@ -213,3 +213,46 @@ TEST(EditBoxEvents, EveryEditBoxIsCheckedWhenItsTextChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same person in two groups is marked in both, with the other group
+// named, and the marks go when the duplicate does. An ID is matched by
+// itself; a person without one by name and phone; a phone alone (the phone
+// setters put one into every group) is nobody.
+TEST(DuplicateMarks, TheSamePersonInTwoGroupsIsMarkedInBoth) {
+  const EventTable events = main_window_events();
+  test_support::MemoryWindow w;
+  const auto type = [&](std::string_view box, std::string_view text) {
+    w.set_edit_text(box, utf8_to_text(text));
+    (*find_handler(events, std::string(box)))(w);
+  };
+  type("编辑框9_姓名", "张浩然");
+  type("编辑框9_身份证", "110101198003072514");
+  type("编辑框10_身份证", "110101198003072514");
+  EXPECT_EQ(utf8(w.marks["编辑框9_身份证"]), "与第十组重复");
+  EXPECT_EQ(utf8(w.marks["编辑框10_身份证"]), "与第九组重复");
+  // A third holder is named too; a wrong check digit comes first.
+  type("编辑框2_身份证", "110101198003072514");
+  EXPECT_EQ(utf8(w.marks["编辑框10_身份证"]), "与第二组、第九组重复");
+  type("编辑框2_身份证", "");
+  type("编辑框10_身份证", "110101198003072515");
+  EXPECT_EQ(utf8(w.marks["编辑框10_身份证"]), "校验位不符，按前 17 位应为 4");
+  EXPECT_EQ(w.marks.count("编辑框9_身份证"), 0u);
+  // Without IDs: the same name and phone, marked on the name boxes.
+  type("编辑框10_身份证", "");
+  type("编辑框9_身份证", "");
+  type("编辑框9_手机号", "13800138000");
+  type("编辑框10_姓名", "张浩然");
+  EXPECT_EQ(w.marks.count("编辑框9_姓名"), 0u);  // another phone: maybe another 张浩然
+  type("编辑框10_手机号", "13800138000");
+  EXPECT_EQ(utf8(w.marks["编辑框9_姓名"]), "与第十组重复");
+  EXPECT_EQ(utf8(w.marks["编辑框10_姓名"]), "与第九组重复");
+  // One phone set into every group makes no duplicate of its own.
+  w.set_edit_text("编辑框_全部手机号", "13800138000");
+  (*find_handler(events, "按钮_全部页设置"))(w);
+  type("编辑框10_姓名", "");
+  EXPECT_TRUE(w.marks.empty()) << w.marks.begin()->first;
+}
+
+}  // namespace

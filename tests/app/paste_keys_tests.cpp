@@ -9,6 +9,7 @@
 
 #include "app/events.h"
 #include "app/paste_keys.h"
+#include "clock/clock.h"
 #include "support/memory_window.h"
 #include "text/codepage.h"
 #include "window/record_groups.h"
@@ -242,6 +243,21 @@ TEST(PasteKeys, EventTableWalksThePeopleAndTheMarkAndPageFollow) {
   fire("编辑框16_姓名");
   EXPECT_EQ(w.marked_group, 16);
   EXPECT_EQ(w.page_in_front, page);
+}
+
+// The clock's timers change no box and no button: the mark has nothing to
+// follow on them, and reading every box back at the turn of the second would
+// hold up the second's painting.
+TEST(PasteKeys, TheClocksTimersReadNoBox) {
+  MemoryWindow w;
+  const EventTable table = main_window_events();
+  find_handler(table, "")->operator()(w);
+  w.edits["编辑框3_姓名"] = utf8_to_text("人3");
+  for (const std::string_view timer : {kClockTimer, kSecondTimer}) {
+    const int reads = w.edit_reads;
+    find_handler(table, std::string(timer))->operator()(w);
+    EXPECT_EQ(w.edit_reads, reads) << timer;
+  }
 }
 
 TEST(PasteKeys, NoteSaysWhatTheKeysCanDo) {

@@ -98,6 +98,29 @@ TEST(FillPeople, TheDialogDecides) {
   }
 }
 
+// The clear tick is offered whenever a group after the block holds
+// something: right after it, far after it, 第二十五组 alone.
+TEST(FillPeople, TheClearTickCoversEveryLaterGroup) {
+  const struct {
+    int first, people, held;  // the block, and the one later group that holds someone
+    const char* caption;
+  } cases[] = {
+      {1, 2, 3, "同时清空第三组到第二十五组"},
+      {1, 2, 25, "同时清空第三组到第二十五组"},
+      {20, 5, 25, "同时清空第二十五组"},
+      {21, 5, 24, ""},  // inside the block: replaced, not cleared
+      {3, 2, 1, ""},    // before the block
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    MemoryWindow w;
+    w.set_edit_text(edit_box_name(c.held, "手机号"), t("13600136000"));
+    const PeoplePreview p =
+        make_people_preview(w, c.first, read_people(t(lines(c.people))), DateTime{2026, 12, 17, 0, 0, 0});
+    EXPECT_EQ(u(clear_later_caption(p, {})), c.caption);
+  }
+}
+
 TEST(FillPeople, TheClearTickIsOfferedOnlyWhenALaterGroupHoldsSomething) {
   MemoryWindow w;
   w.set_edit_text("编辑框25_手机号", t("13800138000"));
@@ -135,6 +158,29 @@ TEST(FillPeople, LostIdsChecksAndPassedLinesAreShown) {
   EXPECT_EQ(w.edit_text("编辑框1_身份证"), "");
   EXPECT_EQ(u(w.edit_text("编辑框2_姓名")), "李四");
   EXPECT_TRUE(w.messages.empty());
+}
+
+// A person without a name, or without an ID and a phone, is shown with a
+// note and starts unticked; numbers that went into no box are noted.
+TEST(FillPeople, UnsurePeopleStartUntickedAndEveryNumberIsNoted) {
+  MemoryWindow w;
+  const PeopleReading r = read_people(t("唐宇飞 " + kId1 + " 18777130596/19853206621\n"
+                                        "13900139000 6217000010012345678\n\n张三\n李四\n"));
+  const PeoplePreview p = make_people_preview(w, 1, r, DateTime{2026, 12, 17, 0, 0, 0});
+  ASSERT_EQ(p.people.size(), 2u);
+  const auto notes = [&](std::size_t i) {
+    std::string out;
+    for (const Text& n : p.people[i].notes) out += u(n) + "|";
+    return out;
+  };
+  EXPECT_TRUE(p.people[0].start_ticked);
+  EXPECT_EQ(notes(0), "备用手机：19853206621|");
+  EXPECT_FALSE(p.people[1].start_ticked);
+  EXPECT_EQ(notes(1), "未填入：6217000010012345678（银行卡）|没有读到姓名|");
+  const PeoplePreview names = make_people_preview(w, 1, read_people(t("张三\n李四\n")), DateTime{2026, 12, 17, 0, 0, 0});
+  ASSERT_EQ(names.people.size(), 2u);
+  EXPECT_FALSE(names.people[0].start_ticked);
+  EXPECT_EQ(u(names.people[0].notes.back()), "没有读到身份证号和手机号");
 }
 
 class DropFile : public ::testing::Test {
@@ -219,6 +265,99 @@ TEST(PreviewRows, TheSamePersonPastedAgainReplacesNoOne) {
   EXPECT_EQ(u(rows[0].note), "");
   EXPECT_EQ(u(rows[1].note), "");
   EXPECT_EQ(u(rows[2].note), "将替换：张三");
+}
+
+}  // namespace
+
+namespace {
+
+// Ten people, each with an ID, as "姓名\t身份证\t手机号" lines.
+std::string ten_with_ids() {
+  std::string out;
+  for (int i = 1; i <= 10; ++i)
+    out += "人员" + chinese_numeral(i) + "\t1101011980030700" + (i < 10 ? "0" : "") + std::to_string(i) + "\t139001390" +
+           (i < 10 ? "0" : "") + std::to_string(i) + "\n";
+  return out;
+}
+
+// Who each group 1..12 holds afterwards, by name ("" for an empty group).
+std::vector<std::string> names(const MemoryWindow& w, int last = 12) {
+  std::vector<std::string> out;
+  for (int g = 1; g <= last; ++g) out.push_back(u(w.edit_text(edit_box_name(g, "姓名"))));
+  return out;
+}
+
+// After a fill from the dialog a person is in one group only: a group
+// outside the filled block that holds a person of this paste is named in the
+// dialog and emptied, unless the user turns that tick off.
+TEST(FillPeople, EachPersonIsInOneGroupAfterAFill) {
+  const struct {
+    const char* what;
+    std::string list;
+    int second_paste_group;
+    std::vector<bool> ticked;  // of the second paste
+    bool clear_duplicates;
+    const char* caption;
+    std::vector<std::string> after;  // groups 1..12
+  } cases[] = {
+      {"ten, then the same ten again", ten_with_ids(), 1, {}, true, "",
+       {"人员一", "人员二", "人员三", "人员四", "人员五", "人员六", "人员七", "人员八", "人员九", "人员十", "", ""}},
+      // 人员十 moves up to 第九组 and leaves 第十组
+      {"ten, then the same ten with the third unticked", ten_with_ids(), 1,
+       {true, true, false, true, true, true, true, true, true, true}, true, "同时清空第十组（人员十，本次填入第九组）",
+       {"人员一", "人员二", "人员四", "人员五", "人员六", "人员七", "人员八", "人员九", "人员十", "", "", ""}},
+      {"the same, the tick turned off", ten_with_ids(), 1,
+       {true, true, false, true, true, true, true, true, true, true}, false, "同时清空第十组（人员十，本次填入第九组）",
+       {"人员一", "人员二", "人员四", "人员五", "人员六", "人员七", "人员八", "人员九", "人员十", "人员十", "", ""}},
+      {"a list without IDs pasted over itself shifted by one", lines(10), 2, {}, true,
+       "同时清空第一组（张一，本次填入第二组）",
+       {"", "张一", "张二", "张三", "张四", "张五", "张六", "张七", "张八", "张九", "张十", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryWindow w;
+    EventTable events = main_window_events();
+    ASSERT_TRUE(events.paste(w, "编辑框1_姓名", t(c.list)));
+    std::vector<bool> ticks = c.ticked.empty() ? std::vector<bool>(10, true) : c.ticked;
+    PreviewChoice choice{ticks, false, c.clear_duplicates};
+    w.preview_choices.push_back(choice);
+    ASSERT_TRUE(events.paste(w, edit_box_name(c.second_paste_group, "姓名"), t(c.list)));
+    ASSERT_EQ(w.previews.size(), 2u);
+    EXPECT_EQ(u(clear_duplicates_caption(w.previews[1], ticks)), c.caption);
+    EXPECT_EQ(names(w), c.after);
+  }
+}
+
+// A field the person lacks empties its box: an old phone must not stay
+// with a new person.
+TEST(FillPeople, AFieldThePersonLacksEmptiesItsBox) {
+  MemoryWindow w;
+  w.set_edit_text("编辑框1_姓名", t("旧人"));
+  w.set_edit_text("编辑框1_身份证", t(kId1));
+  w.set_edit_text("编辑框1_手机号", t("13600136000"));
+  EventTable events = main_window_events();
+  ASSERT_TRUE(events.paste(w, "编辑框1_姓名", t("李四\t" + kId2 + "\n王五\t" + kId3 + "\n")));
+  EXPECT_EQ(u(w.edit_text("编辑框1_姓名")), "李四");
+  EXPECT_EQ(u(w.edit_text("编辑框1_身份证")), kId2);
+  EXPECT_EQ(u(w.edit_text("编辑框1_手机号")), "");
+  EXPECT_EQ(u(preview_rows(w.previews[0], {})[0].note), "没有手机号；将替换：旧人");
+}
+
+// Notes say what happened, and a passed line of a CSV shows its cells.
+TEST(FillPeople, NotesSayWhatHappened) {
+  MemoryWindow w;
+  const PeoplePreview p = make_people_preview(
+      w, 1,
+      read_people(t("姓名：张三\n身份证：" + kId1 + "\n手机：13800138000\n李四," + kId2 + ",13900139000\n合计,10人,,,,,\n")),
+      DateTime{2026, 12, 17, 0, 0, 0});
+  ASSERT_EQ(p.people.size(), 2u);
+  EXPECT_EQ(u(preview_rows(p, {})[0].note), "与下两行合并");
+  ASSERT_EQ(p.passed_lines.size(), 1u);
+  EXPECT_EQ(u(p.passed_lines[0]), "第5行「合计  10人」：合计");
+  // 超出第二十五组 is for ticked rows only.
+  const PeoplePreview late = make_people_preview(w, 25, read_people(t(lines(2))), DateTime{2026, 12, 17, 0, 0, 0});
+  EXPECT_EQ(u(preview_rows(late, {true, true})[1].note), "超出第二十五组");
+  EXPECT_EQ(u(preview_rows(late, {true, false})[1].note), "");
 }
 
 }  // namespace

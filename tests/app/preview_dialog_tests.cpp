@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QWindow>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -196,7 +197,8 @@ TEST_F(PreviewDialogTest, CancelEscAndCloseChangeNothingEnterFillsAndTheClearTic
   paste_into(5, qs(kTable), [](Dialog& d) { QTest::keyClick(d.table(), Qt::Key_Return); });
   for (int i = 0; i < 3; ++i) expect_person(5 + i, kRows[i]);
   EXPECT_EQ(text("编辑框7_身份证"), qs(kRows[2].id));
-  expect_person(2, kRows[0]);
+  // 张三 and 李四 were in 第二组 and 第三组 already: each person stays once.
+  for (int g : {2, 3}) EXPECT_EQ(text(edit_box_name(g, "身份证")), QString()) << g;
 }
 
 // Pasted into 第二十四组, the third person has no group: greyed, said so,
@@ -217,6 +219,10 @@ TEST_F(PreviewDialogTest, RowsBeyondTheLastGroupAreGreyedAndNotFilled) {
   EXPECT_EQ(text("编辑框1_姓名"), QString());
 
   paste_into(24, qs(kTable), [](Dialog& d) {
+    // An unticked row goes nowhere: it is not past 第二十五组.
+    d.table()->item(2, Dialog::kTick)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(cell(d, 2, Dialog::kNote), QString());
+    d.table()->item(2, Dialog::kTick)->setCheckState(Qt::Checked);
     d.table()->item(1, Dialog::kTick)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(cell(d, 2, Dialog::kGroup), QStringLiteral("第二十五组"));
     EXPECT_EQ(cell(d, 2, Dialog::kNote), QStringLiteral("将替换：阿依古丽·买买提"));
@@ -265,6 +271,63 @@ TEST_F(PreviewDialogTest, TabReachesTheListTheClearTickAndBothButtons) {
   EXPECT_EQ(dialog.choice().ticked, std::vector<bool>{true});
 }
 
+// A person the reader is unsure of starts unticked; Space on the tick cell,
+// where the focus sits when the dialog opens, turns one tick, once.
+TEST_F(PreviewDialogTest, AnUnsureRowStartsUntickedAndSpaceOnTheTickCellTogglesOnce) {
+  PeoplePreview preview;
+  preview.people = {{t("张三"), t("110101198003072514"), t("13800138000"), {}},
+                    {t("李四"), {}, {}, {t("没有身份证号"), t("没有手机号")}, false}};
+  preview.groups_now.assign(kGroupCount, Text());
+  Dialog dialog(preview, window_.get());
+  test_support::when_preview_opens([](Dialog& d) {
+    EXPECT_TRUE(ticked(d, 0));
+    EXPECT_FALSE(ticked(d, 1));
+    EXPECT_EQ(cell(d, 1, Dialog::kGroup), QString());
+    EXPECT_EQ(ink(d, 1, Dialog::kName), greyed(d));
+    EXPECT_EQ(d.table()->currentIndex(), d.table()->model()->index(0, Dialog::kTick));
+    QTest::keyClick(d.table(), Qt::Key_Space);
+    EXPECT_FALSE(ticked(d, 0));
+    QTest::keyClick(d.table(), Qt::Key_Down);
+    QTest::keyClick(d.table(), Qt::Key_Space);
+    EXPECT_TRUE(ticked(d, 1));
+    EXPECT_EQ(cell(d, 1, Dialog::kGroup), QStringLiteral("第一组"));
+    QTest::keyClick(d.table(), Qt::Key_Return);
+  });
+  EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+  EXPECT_EQ(dialog.choice().ticked, (std::vector<bool>{false, true}));
+}
+
+// Ten people pasted, then the same ten with the third unticked: 人员十 moves
+// up to 第九组, and the tick that empties 第十组 names it and starts on; off,
+// 第十组 keeps its 人员十.
+TEST_F(PreviewDialogTest, AGroupOutsideTheBlockHoldingAPersonOfThePasteIsNamedAndEmptied) {
+  QString ten;
+  for (int i = 1; i <= 10; ++i)
+    ten += qs("人员" + chinese_numeral(i)) + QStringLiteral("\t1101011980030700%1\t139001390%1\n").arg(i, 2, 10, QChar('0'));
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    for (int g = 1; g <= kGroupCount; ++g)
+      for (std::string_view key : kFieldKeys) window_->set_edit_text(edit_box_name(g, key), {});
+    paste_into(1, ten, [](Dialog& d) {
+      EXPECT_TRUE(d.clear_duplicates()->isHidden());
+      d.fill_button()->click();
+    });
+    paste_into(1, ten, [&](Dialog& d) {
+      QTest::keyClick(d.table(), Qt::Key_Down);
+      QTest::keyClick(d.table(), Qt::Key_Down);
+      QTest::keyClick(d.table(), Qt::Key_Space);
+      EXPECT_FALSE(d.clear_duplicates()->isHidden());
+      EXPECT_TRUE(d.clear_duplicates()->isChecked());
+      EXPECT_EQ(d.clear_duplicates()->text(), QStringLiteral("同时清空第十组（人员十，本次填入第九组）"));
+      if (keep) d.clear_duplicates()->click();
+      d.fill_button()->click();
+    });
+    EXPECT_EQ(text("编辑框9_姓名"), QStringLiteral("人员十"));
+    EXPECT_EQ(text("编辑框10_姓名"), keep ? QStringLiteral("人员十") : QString());
+    EXPECT_EQ(text("编辑框10_身份证"), keep ? QStringLiteral("110101198003070010") : QString());
+  }
+}
+
 // 25 rows in view with every digit of every number, inside what the screen
 // leaves; run at the scales of 96, 120 and 144 DPI (QT_SCALE_FACTOR) on a
 // screen of 1920 x 1200 and on the offscreen platform's own 800 x 600.
@@ -272,7 +335,8 @@ TEST_F(PreviewDialogTest, TwentyFiveRowsWithWholeNumbersFitTheScreen) {
   PeoplePreview preview;
   preview.first_group = 1;
   for (int i = 0; i < 30; ++i)
-    preview.people.push_back({t("阿依古丽·买买提"), t("11010519491231002X"), t("13800138000"), {}});
+    preview.people.push_back({t("阿依古丽·买买提"), t("11010519491231002X"), t("13800138000"),
+                              {t("号码已规范：138-0013-8000 → 13800138000")}});
   preview.groups_now.assign(kGroupCount, t("热合曼·阿不都"));
   Dialog d(preview, window_.get());
   d.show();
@@ -285,22 +349,50 @@ TEST_F(PreviewDialogTest, TwentyFiveRowsWithWholeNumbersFitTheScreen) {
   // Every field's cell is as wide as its whole text needs.
   QStyleOptionViewItem option;
   option.initFrom(table);
-  for (int c : {Dialog::kGroup, Dialog::kName, Dialog::kId, Dialog::kPhone, Dialog::kNote}) {
+  for (int c : {Dialog::kGroup, Dialog::kName, Dialog::kId, Dialog::kPhone}) {
     const int need = table->itemDelegate()->sizeHint(option, table->model()->index(29, c)).width();
     EXPECT_LE(need, table->columnWidth(c)) << c;
   }
-  // 25 rows and every column in view, unless the screen has no room for
+  // Every row and every column in view, unless the screen has no room for
   // them: then the dialog takes all the screen leaves, and the table scrolls.
-  if (table->viewport()->height() < 25 * table->rowHeight(0)) {
+  if (table->viewport()->height() < 30 * table->rowHeight(0)) {
     EXPECT_GE(d.frameGeometry().height(), area.height() - 4);
   }
   if (table->viewport()->width() < table->horizontalHeader()->length()) {
     EXPECT_GE(d.frameGeometry().width(), area.width() - 4);
   }
   // On a screen of 1920 x 1200 there is room at every scale up to 144 DPI.
-  if (area.height() >= 1200 / 1.5) {
+  if (area.height() >= 1200 / 1.5 && area.width() >= 1920 / 1.5) {
     EXPECT_GE(table->viewport()->height(), 25 * table->rowHeight(0));
     EXPECT_GE(table->viewport()->width(), table->horizontalHeader()->length());
+  }
+  // Six rows unticked leave 第二十五组 after the block: the clear tick
+  // appears and notes change; the list keeps its rows in view, and every
+  // note stays whole (on one line, or wrapped).
+  // Rows wholly in view.
+  const auto rows_in_view = [table] {
+    int rows = 0;
+    while (rows < table->rowCount() &&
+           table->rowViewportPosition(rows) + table->rowHeight(rows) <= table->viewport()->height())
+      ++rows;
+    return rows;
+  };
+  const int viewport_before = table->viewport()->height();
+  const int rows_before = rows_in_view();
+  EXPECT_TRUE(d.clear_later()->isHidden());
+  for (int r = 0; r < 6; ++r) table->item(r, Dialog::kTick)->setCheckState(Qt::Unchecked);  // 24 left
+  QApplication::processEvents();
+  EXPECT_FALSE(d.clear_later()->isHidden());
+  const int rows_after = rows_in_view();
+  std::printf("rows in view: %d before the clear tick, %d after\n", rows_before, rows_after);
+  EXPECT_EQ(table->viewport()->height(), viewport_before);
+  EXPECT_GE(rows_after, rows_before);
+  for (int r = 0; r < 30; ++r) {
+    const QModelIndex index = table->model()->index(r, Dialog::kNote);
+    const QString note = index.data().toString();
+    const int lines = std::max(1, table->rowHeight(r) / table->fontMetrics().lineSpacing());
+    EXPECT_LE(table->fontMetrics().horizontalAdvance(note), lines * (table->columnWidth(Dialog::kNote) - 4))
+        << r << " " << note.toStdString();
   }
 }
 

@@ -3,28 +3,22 @@
 Wine, against a time page on 127.0.0.1 whose clock is the wall clock plus
 1234.37 s: the same watch as clock_seconds_end_to_end.py on Linux. The status
 bar is read by win32_driver.exe (WM_GETTEXT from another process) every
-millisecond or so for 30 s; after the first 10 s every second of the page's
-clock must be shown, in order, none twice, never before the page's turn, and
-each seen within LIMIT ms after it (two in twenty may be later, by up to
-250 ms). The status bar's tooltip must say how sure the time is.
+millisecond or so for 30 s, and meanwhile its pixels from the X server; after
+the first 10 s every second of the page's clock must be shown and painted, in
+order, none twice, never before the page's turn, and each seen within LIMIT
+ms after it (two in twenty may be later, by up to 250 ms). The status bar's
+tooltip must say how sure the time is.
 
-Under Wine here the reading that sees a new second stalls: it ends some 30
-to 160 ms after the page's turn, while the reading before it began within a
-few ms of the turn. The cause is not pinned down: painting the status bar
-takes under 1 ms (measured in the window test's process); the program's
-query, which Wine's WinHTTP sends on a new connection each time, goes out
-near the turn, and the driver's WM_GETTEXT crosses processes through the
-wineserver. So the readings bound each second's
-writing tightly from below only: the limit is asserted for the earliest each
-second can have been written, never before the page's turn, and the latest
-must stay within 250 ms (a second written only when an answer came would
-not). Windows' WM_TIMER fires on the system's timer tick (15.6 ms unless a
-program asks for less), so on Windows a second may be shown up to a tick
-later than under Wine.
+A reading crosses processes through the wineserver and waits while the
+window's thread is busy, its painting of the new second too, so the text's
+limit holds for the earliest each second can have been written; the pixels
+show when the user saw it. Windows' WM_TIMER fires on the system's timer tick
+(15.6 ms unless a program asks for less), so on Windows a second may be shown
+up to a tick later than under Wine.
 
 Usage: win32_clock_end_to_end.py LANQILU_E2E_EXE WIN32_DRIVER_EXE [DELAY_MS
-LIMIT_MS] WINE_RUN PREFIX. Needs LANQILU_WINE_DISPLAY; exits 77 (skipped)
-without it. Bounded in time; always ends the program and the time page."""
+LIMIT_MS [PAINTED_LIMIT_MS, default LIMIT_MS]] WINE_RUN PREFIX. Needs
+LANQILU_WINE_DISPLAY; exits 77 (skipped) without it. Bounded in time; always ends the program and the time page."""
 import os
 import sys
 
@@ -32,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "clock"))
 import clock_seconds_end_to_end as seconds  # noqa: E402
+import screen_pixels  # noqa: E402
 import time_page  # noqa: E402
 import wine_session as w  # noqa: E402
 import x11_session as x  # noqa: E402
@@ -44,10 +39,12 @@ def main():
     extra, wine = sys.argv[3:-2], sys.argv[-2:]
     delay = float(extra[0]) / 1000 if extra else 0.0
     limit = float(extra[1]) / 1000 if len(extra) > 1 else 0.030
-    return w.run_wine_test([], 58, lambda deadline: drive(exe, driver_exe, wine, delay, limit, deadline))
+    painted_limit = float(extra[2]) / 1000 if len(extra) > 2 else limit
+    return w.run_wine_test([], 58, lambda deadline: drive(exe, driver_exe, wine, delay, limit, painted_limit,
+                                                          deadline))
 
 
-def drive(exe, driver_exe, wine, delay, limit, deadline):
+def drive(exe, driver_exe, wine, delay, limit, painted_limit, deadline):
     page = time_page.serve_clock(seconds.OFFSET, delay)
     env = w.display_env(**time_page.program_env(page))
     try:
@@ -55,7 +52,12 @@ def drive(exe, driver_exe, wine, delay, limit, deadline):
             d, program = s.d, s.program
             x.wait_for("the time in the status bar", lambda: seconds.PREFIX in d.ok("text", "状态条"), deadline,
                        timeout=15)
+            # Meanwhile the status bar as painted, read from the X server
+            # (Wine's screen is the X screen, its coordinates the same).
+            left, top, right, bottom = (int(v) for v in d.ok("rect", "状态条").split())
+            pixels = screen_pixels.start(env, (left, top, right - left, bottom - top), seconds.WATCH * 1000)
             code, out = d.run("watch", "状态条", str(int(seconds.WATCH * 1000)), timeout=seconds.WATCH + 15)
+            painted, painted_how = screen_pixels.changes(pixels, timeout=15)
             assert code == 0, "driver watch: exit %d; it said: %s" % (code, d.last_error.strip() or "nothing")
             tip = d.ok("tip", "状态条")
             w.escape_ends_with_zero(d, program, deadline)
@@ -71,6 +73,8 @@ def drive(exe, driver_exe, wine, delay, limit, deadline):
     assert changes, "the status bar never changed"
     how = "WM_GETTEXT answered in %s ms at the median (%s ms at the 95th percentile), %s readings" % (
         median, p95, count)
+    seconds.judge_painted(painted, changes[0][0] + seconds.SETTLE, delay, painted_limit, painted_how,
+                          "Wine clock seconds as painted")
     seconds.judge_changes(changes, changes[0][0] + seconds.SETTLE, delay, limit, how, "Wine clock seconds end to end",
                           tight=False)
     if delay == 0:

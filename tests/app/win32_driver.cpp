@@ -63,6 +63,7 @@
 //   win32_driver preview-show N        scroll the list so that row N is in view
 //   win32_driver preview-passed -      the dialog's passed-over lines, one a line
 //   win32_driver preview-clear -       its clear tick: "hidden", or 1 or 0 and its caption
+//   win32_driver preview-duplicates -  the tick that empties duplicates, the same way
 //   win32_driver preview-focus -       which of its controls has the focus: list, passed, clear,
 //                                      ok, cancel, or "-"
 #include <windows.h>
@@ -312,6 +313,15 @@ int preview_command(const std::wstring& command, const wchar_t* argv2) {
   }
   if (command == L"preview-clear") {
     HWND tick = GetDlgItem(dialog, kPreviewClearId);
+    if (!IsWindowVisible(tick)) {
+      std::printf("hidden");
+      return 0;
+    }
+    print_utf8((SendMessageW(tick, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1 " : L"0 ") + text_of(tick));
+    return 0;
+  }
+  if (command == L"preview-duplicates") {
+    HWND tick = GetDlgItem(dialog, kPreviewDuplicatesId);
     if (!IsWindowVisible(tick)) {
       std::printf("hidden");
       return 0;

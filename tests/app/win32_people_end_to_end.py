@@ -11,7 +11,8 @@ later one moves up a group, and Return fills groups 1 and 2 only. Then a
 .csv of the same rows dropped on group 24 (WM_DROPFILES with a real file
 list) opens the dialog from group 24: the third person, beyond 第二十五组, is
 painted grey (read from the screen); Space unticks the first person, the
-others move up into groups 24 and 25, and Return fills those two. Last, the
+others move up into groups 24 and 25, and Return fills those two; 第二组,
+which held 𠮷田 already, empties (the duplicates' tick). Last, the
 bytes LibreOffice Calc put on the clipboard for a sign-up sheet (a title, a
 header with columns we do not fill, phones written with blanks and +86, an
 empty row and a total) are pasted into 编辑框1_姓名: the dialog shows exactly
@@ -142,6 +143,8 @@ def drive(exe, driver_exe, wine, deadline):
         assert shown == [rows_line("1", "第二十四组", ROWS[0]), rows_line("1", "第二十五组", ROWS[1], "将替换：王五"),
                          rows_line("1", "", ROWS[2], "超出第二十五组")], "the dropped file's rows: %r" % shown
         assert d.ok("preview-clear", "-") == "hidden", "a clear tick with nothing after the block"
+        dup = d.ok("preview-duplicates", "-")
+        assert dup == "1 同时清空第一组（张三，本次填入第二十四组）", "the duplicates' tick: %r" % dup
         # The first row is selected, in the highlight's colours: the others tell.
         x.wait_for("the third row painted grey", lambda: d.ok("preview-greyed", "-") == "2", deadline, timeout=10)
         key("space")
@@ -151,9 +154,13 @@ def drive(exe, driver_exe, wine, deadline):
         assert shown == [rows_line("0", "", ROWS[0]), rows_line("1", "第二十四组", ROWS[1]),
                          rows_line("1", "第二十五组", ROWS[2], "将替换：王五")], "after Space: %r" % shown
         x.wait_for("no row painted grey", lambda: d.ok("preview-greyed", "-") == "", deadline, timeout=10)
+        dup = d.ok("preview-duplicates", "-")
+        assert dup == "1 同时清空第二组（𠮷田，本次填入第二十五组）", "the duplicates' tick after Space: %r" % dup
         key("Return")
         closes()
         want[-6:] = [*ROWS[1], *ROWS[2]]
+        # 𠮷田 was in 第二组 already: that group empties, so each person is in one group.
+        want[3:6] = ["", "", ""]
         x.wait_for("groups 24 and 25 filled", lambda: texts() == want, deadline, timeout=15)
 
         # A real spreadsheet's copy, back on 第一页 (past 配置).

@@ -6,6 +6,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -721,9 +723,11 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
     preview.people.push_back({u(p[0].c_str()), u(p[1].c_str()), u(p[2].c_str()), {}});
   }
   preview.people[3].notes = {u("身份证号已被表格程序改成数字，请把身份证列设为文本后重新复制")};
+  preview.people[5].notes = {u("号码已规范：138-0013-8000 → 13800138000")};
   preview.groups_now.assign(kGroupCount, Text());
+  preview.groups_now[24] = u("热合曼·阿不都");  // past the block once a row is unticked
   for (int n = 1; n <= 6; ++n) preview.passed_lines.push_back(u(("第" + std::to_string(n) + "行：空行").c_str()));
-  for (const UINT dpi : {96u, 144u}) {
+  for (const UINT dpi : {96u, 120u, 144u}) {
     RECT suggested;
     GetWindowRect(main(), &suggested);
     SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
@@ -732,7 +736,8 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
       SCOPED_TRACE(at);
       const auto scaled = [at](int pixels) { return MulDiv(pixels, static_cast<int>(at), 96); };
       HWND list = preview_list(dialog);
-      EXPECT_GE(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0), 25);
+      // Every person in view: the work area has room for all 28.
+      EXPECT_GE(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0), 28);
       LOGFONTW font{};
       GetObjectW(reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)), sizeof font, &font);
       EXPECT_EQ(font.lfHeight, -scaled(12)) << "not the main window's font at this DPI";
@@ -747,6 +752,8 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
         EXPECT_GE(column(3), string_width(text_to_wide(p.phone)) + 12);
       }
       EXPECT_GE(column(0), string_width(w("第二十五组")) + 16 + 12) << "the tick and 第二十五组 do not fit";
+      for (const PreviewPerson& p : preview.people)
+        for (const Text& note : p.notes) EXPECT_GE(column(4), string_width(text_to_wide(note)) + 12) << "a note is cut";
       RECT list_rect;
       GetClientRect(list, &list_rect);
       int columns = 0;
@@ -782,11 +789,155 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
         SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&now));
         check(dialog, 144);
       }
+      // Four rows unticked leave 第二十五组, which holds someone, after the
+      // block: the clear tick appears, and the list keeps its rows in view.
+      HWND list = preview_list(dialog);
+      const auto before = SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0);
+      EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kPreviewClearId)));
+      LVITEMW off{};
+      off.stateMask = LVIS_STATEIMAGEMASK;
+      off.state = INDEXTOSTATEIMAGEMASK(1);
+      for (WPARAM row = 0; row < 4; ++row) SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&off));
+      EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, kPreviewClearId)));
+      const auto after = SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0);
+      std::printf("rows in view: %d before the clear tick, %d after\n", static_cast<int>(before), static_cast<int>(after));
+      EXPECT_EQ(after, before);
       press(VK_ESCAPE);
     }});
     EXPECT_FALSE(window_->preview_people(preview).has_value());
     EXPECT_TRUE(driver.seen());
   }
+}
+
+// A person the reader is unsure of starts unticked; Space on the first row,
+// where the focus sits when the dialog opens, turns its tick once.
+TEST_F(Win32WindowTest, AnUnsureRowStartsUntickedAndSpaceTogglesOnce) {
+  show();
+  PeoplePreview preview;
+  preview.people = {{u("张三"), u("110101198003072514"), u("13800138000"), {}},
+                    {u("李四"), {}, {}, {u("没有身份证号"), u("没有手机号")}, false}};
+  preview.groups_now.assign(kGroupCount, Text());
+  PreviewDriver driver({
+      [](HWND dialog) {
+        const auto rows = shown_rows(dialog);
+        EXPECT_TRUE(starts_with(rows[0], w("[x] | 第一组 | 张三"))) << wide_to_utf8(rows[0]);
+        EXPECT_EQ(rows[1], w("[ ] |  | 李四 |  |  | 没有身份证号；没有手机号"));
+        EXPECT_EQ(GetFocus(), preview_list(dialog));
+        press(VK_SPACE);
+      },
+      [](HWND dialog) {
+        EXPECT_TRUE(starts_with(shown_rows(dialog)[0], w("[ ] |  | 张三"))) << wide_to_utf8(shown_rows(dialog)[0]);
+        press(VK_DOWN);
+      },
+      [](HWND) { press(VK_SPACE); },
+      [](HWND dialog) {
+        EXPECT_TRUE(starts_with(shown_rows(dialog)[1], w("[x] | 第一组 | 李四"))) << wide_to_utf8(shown_rows(dialog)[1]);
+        press(VK_RETURN);
+      },
+  });
+  const std::optional<PreviewChoice> choice = window_->preview_people(preview);
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->ticked, (std::vector<bool>{false, true}));
+}
+
+// Ten people pasted, then the same ten again with the third unticked: 人员十
+// moves up to 第九组, and the tick that empties 第十组 names it and starts
+// on; turned off, 第十组 keeps its 人员十.
+TEST_F(Win32WindowTest, AGroupOutsideTheBlockHoldingAPersonOfThePasteIsNamedAndEmptied) {
+  show();
+  std::string ten;
+  for (int n = 1; n <= 10; ++n) {
+    const auto p = person(n);
+    ten += p[0] + "\t" + p[1] + "\t" + p[2] + "\r\n";
+  }
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    for (int g = 1; g <= kGroupCount; ++g)
+      for (std::string_view key : kFieldKeys) write(edit_box_name(g, key), "");
+    put_on_clipboard(w(ten));
+    {
+      PreviewDriver first({[](HWND dialog) {
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kPreviewDuplicatesId)));
+        press(VK_RETURN);
+      }});
+      SendMessageW(control("编辑框1_姓名"), WM_PASTE, 0, 0);
+    }
+    PreviewDriver second({
+        [](HWND) { press(VK_DOWN); },
+        [](HWND) { press(VK_DOWN); },
+        [](HWND) { press(VK_SPACE); },
+        [keep](HWND dialog) {
+          HWND tick = GetDlgItem(dialog, kPreviewDuplicatesId);
+          EXPECT_TRUE(IsWindowVisible(tick));
+          EXPECT_EQ(window_text(tick), w("同时清空第十组（人员十，本次填入第九组）"));
+          EXPECT_EQ(SendMessageW(tick, BM_GETCHECK, 0, 0), BST_CHECKED);
+          RECT r;
+          GetClientRect(tick, &r);
+          EXPECT_LE(caption_extent(tick, window_text(tick)).cx + GetSystemMetrics(SM_CXMENUCHECK), r.right);
+          if (keep) SendMessageW(tick, BM_CLICK, 0, 0);
+          PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        },
+    });
+    SendMessageW(control("编辑框1_姓名"), WM_PASTE, 0, 0);
+    EXPECT_EQ(text("编辑框9_姓名"), w("人员十"));
+    EXPECT_EQ(text("编辑框10_姓名"), keep ? w("人员十") : L"");
+    EXPECT_EQ(text("编辑框10_身份证"), keep ? w(person(10)[1]) : L"");
+  }
+}
+
+// The same person in two groups, typed or loaded, is marked in both with
+// the other group named; the mark goes with the duplicate.
+TEST_F(Win32WindowTest, TheSamePersonInTwoGroupsIsMarkedTypedOrLoaded) {
+  const auto tip = [&](std::string_view name) { return win32_marks::tip_of(control(name)); };
+  write("编辑框9_身份证", "110101198003072514");
+  type("编辑框10_身份证", "110101198003072514");
+  EXPECT_EQ(tip("编辑框9_身份证"), w("与第十组重复"));
+  EXPECT_EQ(tip("编辑框10_身份证"), w("与第九组重复"));
+  SendMessageW(control("编辑框10_身份证"), WM_CHAR, VK_BACK, 0);
+  EXPECT_EQ(tip("编辑框9_身份证"), L"");
+
+  test_support::TempDir dir;
+  const std::string file = dir.path() + "/records.ini";
+  std::ofstream(file, std::ios::binary) << window_cases::kDuplicateRecords;
+  load_records(*window_, RecordFilePlace(file));
+  EXPECT_EQ(tip("编辑框3_身份证"), w("与第七组重复"));
+  EXPECT_EQ(tip("编辑框7_身份证"), w("与第三组重复"));
+  EXPECT_EQ(tip("编辑框10_身份证"), L"");
+}
+
+// 全部恢复 on 配置: after Yes every copy button is usable again and the
+// paste keys' mark is back on the first person; No keeps the record of who
+// is done. A tab stop with its name for a screen reader.
+TEST_F(Win32WindowTest, RestoreAllAsksThenRestoresEveryGroupAndTheMarkGoesBackToTheFirst) {
+  show();
+  for (int n = 1; n <= 4; ++n) write(edit_box_name(n, "姓名"), "人员" + chinese_numeral(n));
+  for (int n = 1; n <= 3; ++n)
+    for (std::string_view key : kFieldKeys) click(copy_button_name(n, key));
+  click(copy_button_name(24, "手机号"));
+  EXPECT_TRUE(starts_with(text(group_box_name(4)), w("▶"))) << wide_to_utf8(text(group_box_name(4)));
+  const std::vector<bool> done = copy_buttons();
+  HWND all = control("按钮_全部恢复");
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(window_text(all), w("全部恢复"));
+  EXPECT_NE(GetWindowLongPtrW(all, GWL_STYLE) & WS_TABSTOP, 0);
+
+  std::vector<std::wstring> asked;
+  bool answer = false;
+  set_question_answerer([&](const std::wstring& text, const std::wstring& caption) {
+    asked.push_back(caption + L"|" + text);
+    return answer;
+  });
+  click("按钮_全部恢复");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(starts_with(asked[0], w("全部恢复|")));
+  EXPECT_EQ(copy_buttons(), done);
+  answer = true;
+  click("按钮_全部恢复");
+  set_question_answerer(nullptr);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(copy_buttons(), std::vector<bool>(kGroupCount * 3, true));
+  EXPECT_TRUE(starts_with(text(group_box_name(1)), w("▶")));
+  EXPECT_FALSE(starts_with(text(group_box_name(4)), w("▶")));
 }
 
 // WM_DROPFILES as the shell sends it: a real file, dropped on group 4.
@@ -1137,6 +1288,183 @@ TEST_F(Win32WindowTest, TabVisitsTheFirstPagesPeopleInOrder) {
   SetFocus(control("编辑框1_姓名"));
   press(true);
   EXPECT_EQ(GetFocus(), control("高级选择夹1"));
+}
+
+// What the screen shows of a window: its pixels, row by row, as 0x00RRGGBB.
+std::vector<std::uint32_t> screen_pixels(HWND hwnd, RECT& r) {
+  GetWindowRect(hwnd, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  std::copy_n(static_cast<const std::uint32_t*>(bits), pixels.size(), pixels.begin());
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// The program's own manifest in force while it lives, so that windows made
+// meanwhile get the themed controls of the common controls 6, as the
+// program does (this test program has no manifest of its own).
+class ProgramManifest {
+public:
+  ProgramManifest() {
+    const std::wstring manifest = w(LANQILU_MANIFEST);
+    ACTCTXW def{};
+    def.cbSize = sizeof def;
+    def.lpSource = manifest.c_str();
+    context_ = CreateActCtxW(&def);
+    if (context_ != INVALID_HANDLE_VALUE && !ActivateActCtx(context_, &cookie_)) {
+      ReleaseActCtx(context_);
+      context_ = INVALID_HANDLE_VALUE;
+    }
+  }
+  ~ProgramManifest() {
+    if (context_ == INVALID_HANDLE_VALUE) return;
+    DeactivateActCtx(0, cookie_);
+    ReleaseActCtx(context_);
+  }
+  bool active() const { return context_ != INVALID_HANDLE_VALUE; }
+
+private:
+  HANDLE context_ = INVALID_HANDLE_VALUE;
+  ULONG_PTR cookie_ = 0;
+};
+
+// The bounding box of the text's ink within area (in the pixels' own
+// coordinates): the pixels darker than any frame or face, of which text is
+// drawn. Empty when there are none.
+RECT dark_ink(const std::vector<std::uint32_t>& pixels, long width, const RECT& area) {
+  RECT ink{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+  for (long y = area.top; y < area.bottom; ++y)
+    for (long x = area.left; x < area.right; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
+      if (((p >> 16) & 0xFF) < 0x70 && ((p >> 8) & 0xFF) < 0x70 && (p & 0xFF) < 0x70) {
+        ink.left = std::min(ink.left, x);
+        ink.top = std::min(ink.top, y);
+        ink.right = std::max(ink.right, x + 1);
+        ink.bottom = std::max(ink.bottom, y + 1);
+      }
+    }
+  if (ink.right < ink.left) ink = RECT{0, 0, 0, 0};
+  return ink;
+}
+
+// The page captions are drawn whole and as large as the group titles, at 96,
+// 120 and 144 DPI: the strip has the titles' face, and on the screen each
+// caption's ink lies inside its tab, clear of its edges, as tall as the ink
+// of the first group's title (第一页 and 第一组 share their tallest glyph).
+TEST(Win32Looks, PageCaptionsAreWholeAndAsLargeAsTheGroupTitles) {
+  ProgramManifest manifest;
+  ASSERT_TRUE(manifest.active()) << "the program's manifest could not be put in force";
+  Win32MainWindow window(main_window_events());
+  ASSERT_TRUE(window.create());
+  window.set_timer_period("时钟", 0);
+  HWND main = window.handle();
+  ShowWindow(main, SW_SHOWNORMAL);
+  SetForegroundWindow(main);
+  pump(main);
+  HWND strip = window.control("高级选择夹1");
+  HWND group = window.control(group_box_name(1));
+  auto face_height = [](HWND hwnd) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return std::abs(font.lfHeight);
+  };
+  for (const UINT dpi : {96u, 120u, 144u}) {
+    RECT suggested;
+    GetWindowRect(main, &suggested);
+    SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pump(main);
+    EXPECT_GE(face_height(strip), face_height(group)) << dpi << " DPI: the captions' face is smaller than the titles'";
+    RECT box;
+    const std::vector<std::uint32_t> box_pixels = screen_pixels(group, box);
+    // The title: above the group's first row and left of its first box.
+    const RECT label = place_in_parent(window.control("标签1"));
+    const RECT edit = place_in_parent(window.control(edit_box_name(1, "姓名")));
+    const RECT title =
+        dark_ink(box_pixels, box.right - box.left, RECT{0, 0, edit.left, std::min(label.top, edit.top)});
+    ASSERT_GT(title.bottom, title.top) << dpi << " DPI: no group title drawn";
+    RECT strip_rect;
+    const std::vector<std::uint32_t> pixels = screen_pixels(strip, strip_rect);
+    const long width = strip_rect.right - strip_rect.left;
+    const int tabs = static_cast<int>(SendMessageW(strip, TCM_GETITEMCOUNT, 0, 0));
+    for (int tab = 0; tab < tabs; ++tab) {
+      SCOPED_TRACE(std::to_string(dpi) + " DPI, " + page_caption(tab));
+      RECT item{};
+      SendMessageW(strip, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
+      // The strip's client area is the window's, with no border.
+      const RECT ink = dark_ink(pixels, width, item);
+      ASSERT_GT(ink.bottom, ink.top) << "no caption drawn";
+      EXPECT_GT(ink.left, item.left) << "the caption is cut or runs out of its tab";
+      EXPECT_LT(ink.right, item.right) << "the caption is cut or runs out of its tab";
+      EXPECT_GT(ink.top, item.top) << "the caption's top is cut";
+      EXPECT_LT(ink.bottom, item.bottom) << "the caption's foot is cut";
+      if (tab == 0) {
+        std::printf("at %u DPI: 第一页 %ld x %ld px of ink in a tab %ld high; 第一组 %ld x %ld; faces %ld and %ld px\n",
+                    dpi, ink.right - ink.left, ink.bottom - ink.top, item.bottom - item.top, title.right - title.left,
+                    title.bottom - title.top, face_height(strip), face_height(group));
+        EXPECT_GE(ink.bottom - ink.top, title.bottom - title.top) << "the captions are drawn smaller than the titles";
+      }
+    }
+  }
+}
+
+// Every page's group boxes are painted as on 第一页, in the dialog face up to
+// their edges, whichever pages were shown before: none of the panel's colour
+// behind the groups of 第三页 to 第五页 shows inside a box, its frame and
+// margins included. Read from the screen after each page is shown, with the
+// program's manifest in force (themed group boxes).
+TEST(Win32Looks, EveryPagesGroupFramesArePaintedAsOnPageOne) {
+  ProgramManifest manifest;
+  ASSERT_TRUE(manifest.active()) << "the program's manifest could not be put in force";
+  {
+    Win32MainWindow window(main_window_events());
+    ASSERT_TRUE(window.create());
+    window.set_timer_period("时钟", 0);
+    HWND main = window.handle();
+    ShowWindow(main, SW_SHOWNORMAL);
+    SetForegroundWindow(main);
+    pump(main);
+    const Rgb panel = find_control(main_window_layout(), "画板3")->background.value();
+    const std::uint32_t teal = (static_cast<std::uint32_t>(panel.r) << 16) | (panel.g << 8) | panel.b;
+    HWND strip = window.control("高级选择夹1");
+    auto show_page = [&](int page) {
+      SendMessageW(strip, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
+      NMHDR header{strip, static_cast<UINT_PTR>(GetDlgCtrlID(strip)), static_cast<UINT>(TCN_SELCHANGE)};
+      SendMessageW(main, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+      RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      pump(main);
+    };
+    // 配置 first, then the pages of the groups, then 第一页 once more.
+    for (int page : {5, 2, 3, 4, 0}) {
+      show_page(page);
+      if (page == 5) continue;
+      for (int slot = 0; slot < kGroupsPerPage; ++slot) {
+        const int n = page * kGroupsPerPage + slot + 1;
+        HWND box = window.control(group_box_name(n));
+        ASSERT_TRUE(IsWindowVisible(box)) << n;
+        RECT r;
+        const std::vector<std::uint32_t> pixels = screen_pixels(box, r);
+        const auto found = std::find(pixels.begin(), pixels.end(), teal);
+        const long at = static_cast<long>(found - pixels.begin()), width = r.right - r.left;
+        EXPECT_EQ(found, pixels.end()) << "group " << n << " on page " << page + 1 << ": the panel's colour at ("
+                                       << at % width << ", " << at / width << ") inside the box";
+      }
+    }
+  }
+  pump(nullptr);
 }
 
 TEST(Win32Start, GreetsFirstThenShowsPageOneCentredWithFocusInTheAllPagesPhoneBox) {

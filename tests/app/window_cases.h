@@ -60,6 +60,13 @@ inline constexpr const char kOldIdRecords[] =
     "[\xB5\xDA\xC8\xFD\xD7\xE9]\r\n"
     "\xC9\xED\xB7\xDD\xD6\xA4=110105491231002\r\n";
 
+// A record file with one person in 第三组 and 第七组 (the same ID).
+inline constexpr const char kDuplicateRecords[] =
+    "[\xB5\xDA\xC8\xFD\xD7\xE9]\r\n"
+    "\xC9\xED\xB7\xDD\xD6\xA4=110101198003072514\r\n"
+    "[\xB5\xDA\xC6\xDF\xD7\xE9]\r\n"
+    "\xC9\xED\xB7\xDD\xD6\xA4=110101198003072514\r\n";
+
 // Rows copied from a spreadsheet, header and all, pasted into 编辑框2_姓名:
 // they fill groups 2 to 4; group 3 holds text before. The last ID ends in a
 // lowercase x, which goes into its box as the capital X forms take, unmarked.

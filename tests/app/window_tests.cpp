@@ -11,12 +11,15 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QGroupBox>
 #include <QPainter>
+#include <QTabBar>
 #include <QScreen>
 #include <QtMath>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableWidget>
+#include <QTabBar>
 #include <QTest>
 #include <cmath>
 #include <fstream>
@@ -369,6 +372,70 @@ TEST_F(WindowTest, AMistypedNumberIsMarkedWhileItStandsAndStillCopies) {
   EXPECT_EQ(mark("编辑框2_身份证"), QString());
 }
 
+// The same person in two groups, typed or loaded, is marked in both with
+// the other group named; the mark goes with the duplicate.
+TEST_F(WindowTest, TheSamePersonInTwoGroupsIsMarkedTypedOrLoaded) {
+  show_active();
+  QLineEdit* id = edit("编辑框10_身份证");
+  write("编辑框9_身份证", QStringLiteral("110101198003072514"));
+  id->setFocus();
+  QTest::keyClicks(id, QStringLiteral("110101198003072514"));
+  EXPECT_EQ(edit("编辑框9_身份证")->toolTip(), QStringLiteral("与第十组重复"));
+  EXPECT_EQ(id->toolTip(), QStringLiteral("与第九组重复"));
+  EXPECT_EQ(id->accessibleDescription(), QStringLiteral("与第九组重复"));
+  QTest::keyClick(id, Qt::Key_Backspace);
+  EXPECT_EQ(edit("编辑框9_身份证")->toolTip(), QString());
+
+  test_support::TempDir dir;
+  const std::string file = dir.path() + "/records.ini";
+  std::ofstream(file, std::ios::binary) << window_cases::kDuplicateRecords;
+  load_records(*window_, RecordFilePlace(file));
+  EXPECT_EQ(edit("编辑框3_身份证")->toolTip(), QStringLiteral("与第七组重复"));
+  EXPECT_EQ(edit("编辑框7_身份证")->toolTip(), QStringLiteral("与第三组重复"));
+  EXPECT_EQ(id->toolTip(), QString());
+}
+
+// 全部恢复 on 配置: after Yes every copy button is usable again and the
+// paste keys' mark is back on the first person; No keeps the record of who
+// is done. Reached with the keyboard, and named for a screen reader.
+TEST_F(WindowTest, RestoreAllAsksThenRestoresEveryGroupAndTheMarkGoesBackToTheFirst) {
+  show_active();
+  for (int n = 1; n <= 4; ++n) write(edit_box_name(n, "姓名"), QStringLiteral("人员") + QString::number(n));
+  for (int n = 1; n <= 3; ++n)
+    for (std::string_view key : kFieldKeys) button(copy_button_name(n, key))->click();
+  button(copy_button_name(24, "手机号"))->click();
+  EXPECT_TRUE(window_->control(group_box_name(4))->property("title").toString().startsWith(QStringLiteral("▶")));
+  const std::vector<bool> done = copy_buttons();
+  QPushButton* all = button("按钮_全部恢复");
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->text(), QStringLiteral("全部恢复"));
+  EXPECT_FALSE(all->accessibleName().isEmpty());
+  EXPECT_NE(all->focusPolicy() & Qt::TabFocus, 0);
+
+  std::vector<QString> asked;
+  bool answer = false;
+  set_question_answerer([&](const QString& text, const QString& caption) {
+    asked.push_back(caption + "|" + text);
+    return answer;
+  });
+  window_->findChild<QTabBar*>()->setCurrentIndex(5);
+  all->setFocus();
+  ASSERT_TRUE(all->hasFocus());
+  QTest::keyClick(all, Qt::Key_Space);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("全部恢复|"))) << asked[0].toStdString();
+  EXPECT_EQ(copy_buttons(), done);
+
+  answer = true;
+  QTest::keyClick(all, Qt::Key_Space);
+  set_question_answerer(nullptr);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(copy_buttons(), std::vector<bool>(kGroupCount * 3, true));
+  EXPECT_TRUE(window_->control(group_box_name(1))->property("title").toString().startsWith(QStringLiteral("▶")));
+  EXPECT_FALSE(window_->control(group_box_name(4))->property("title").toString().startsWith(QStringLiteral("▶")));
+  EXPECT_EQ(QApplication::focusWidget(), all);  // the page stays; the focus too
+}
+
 // The columns, in device pixels, that hold ink (a pixel darker than mid grey)
 // inside area; {-1, -1} for none.
 std::pair<int, int> ink_columns(const QImage& image, const QRect& area) {
@@ -445,6 +512,85 @@ TEST_F(WindowTest, IdCardAndPhoneBoxesShowEveryDigit) {
     // The other boxes keep the normal font.
     EXPECT_EQ(edit(edit_box_name(n, "姓名"))->font().pixelSize(), window_->font().pixelSize());
   }
+}
+
+// The pixels a widget's captions put on the screen inside `area` (logical
+// pixels): where a grab of the widget differs from one with its captions
+// drawn in a clear colour. In device pixels, and in the grab's coordinates;
+// null when nothing is drawn there.
+QRect caption_ink(QWidget* w, const QRect& area) {
+  const QImage with = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPalette kept = w->palette();
+  QPalette clear = kept;
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    clear.setColor(role, Qt::transparent);
+  w->setPalette(clear);
+  const QImage without = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  w->setPalette(kept);
+  const qreal ratio = with.devicePixelRatio();
+  const QRect device = QRect(QPoint(qFloor(area.left() * ratio), qFloor(area.top() * ratio)),
+                             QPoint(qCeil((area.right() + 1) * ratio) - 1, qCeil((area.bottom() + 1) * ratio) - 1))
+                           .intersected(with.rect());
+  QRect ink;
+  for (int y = device.top(); y <= device.bottom(); ++y)
+    for (int x = device.left(); x <= device.right(); ++x)
+      if (with.pixel(x, y) != without.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+// The page captions are drawn whole and as large as the group titles beside
+// them: each caption's ink lies inside its tab, clear of the strip's edges,
+// as wide as the caption drawn alone in the same face (not squeezed), and as
+// tall as a group title's (第一页 and 第一组 share their tallest glyph), in a
+// face no smaller than the titles'. Run at the scales of 96, 120 and 144 DPI (QT_SCALE_FACTOR).
+TEST_F(WindowTest, PageCaptionsAreWholeAndAsLargeAsTheGroupTitles) {
+  show_active();
+  auto* strip = window_->findChild<QTabBar*>(QStringLiteral("选项卡"));
+  auto* group = qobject_cast<QGroupBox*>(window_->control(group_box_name(1)));
+  ASSERT_NE(strip, nullptr);
+  ASSERT_NE(group, nullptr);
+  EXPECT_GE(QFontInfo(strip->font()).pixelSize(), QFontInfo(group->font()).pixelSize())
+      << "the page captions are set in a smaller face than the group titles";
+  // The title, above the group's first row of controls (whose captions
+  // change colour with it).
+  const QRect title = caption_ink(group, QRect(0, 0, group->width(), window_->control("标签1")->y()));
+  ASSERT_FALSE(title.isNull());
+  for (int selected : {0, 3}) {
+    strip->setCurrentIndex(selected);
+    for (int page = 0; page < strip->count(); ++page) {
+      SCOPED_TRACE(page_caption(page) + (page == selected ? " (selected)" : ""));
+      const QRect tab = strip->tabRect(page);
+      const QRect ink = caption_ink(strip, QRect(tab.left(), 0, tab.width(), strip->height()));
+      ASSERT_FALSE(ink.isNull()) << "no caption drawn";
+      const qreal ratio = strip->grab().devicePixelRatio();
+      // Clear of the tab's sides and of the strip's top and bottom rows.
+      EXPECT_GT(ink.left(), qFloor(tab.left() * ratio)) << "the caption is cut or runs out of its tab";
+      EXPECT_LT(ink.right(), qCeil((tab.right() + 1) * ratio) - 1) << "the caption is cut or runs out of its tab";
+      EXPECT_GT(ink.top(), 0) << "the caption's top is cut";
+      EXPECT_LT(ink.bottom(), qCeil(strip->height() * ratio) - 1) << "the caption's foot is cut";
+      if (page == 0) {
+        if (selected == 0)
+          std::printf("at scale %.2f: 第一页 %d x %d device px of ink in a strip %d high; 第一组 %d x %d; faces %d "
+                      "and %d px\n",
+                      ratio, ink.width(), ink.height(), qCeil(strip->height() * ratio), title.width(),
+                      title.height(), QFontInfo(strip->font()).pixelSize(), QFontInfo(group->font()).pixelSize());
+        EXPECT_GE(ink.height(), title.height()) << "the page captions are drawn smaller than the group titles";
+      }
+      // As wide as the caption drawn alone in the strip's face: not squeezed.
+      QImage alone(QSize(qCeil(200 * ratio), qCeil(60 * ratio)), QImage::Format_RGB32);
+      alone.setDevicePixelRatio(ratio);
+      alone.fill(Qt::white);
+      {
+        QPainter painter(&alone);
+        painter.setFont(strip->font());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, 40), strip->tabText(page));
+      }
+      const auto [first, last] = ink_columns(alone, alone.rect());
+      EXPECT_GE(ink.width(), last - first) << "the caption is squeezed";
+    }
+  }
+  strip->setCurrentIndex(0);
 }
 
 TEST_F(WindowTest, ANameTooLongForItsBoxShowsWholeInTheTooltipWithTheMarksReason) {

@@ -17,6 +17,10 @@ ended before the page's turn was written early, for certain. The figures of
 the run (the lateness bound's median, 95th percentile and largest, and the
 bus's own latency) are printed.
 
+What the user sees is the second painted: meanwhile the status bar's pixels
+are read from the X server (screen_pixels.py), each change taken for the
+second whose turn is nearest, and the same rules hold for them.
+
 Usage: clock_seconds_end_to_end.py PATH_TO_lanqilu_e2e [DELAY_MS, default 0:
 the page reads its clock, then answers that much later] [LIMIT_MS, default 30].
 Exits 77 (skipped) when Xvfb, xdotool, dbus-daemon or the AT-SPI bindings are
@@ -31,6 +35,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import a11y_session as a11y  # noqa: E402
+import screen_pixels  # noqa: E402
 import time_page  # noqa: E402
 import x11_session as x  # noqa: E402
 
@@ -65,10 +70,21 @@ def watch(exe, delay, limit, deadline):
             tree = a11y.Tree(s.program.pid)
             status = x.wait_for("the time on the accessibility bus",
                                 lambda: tree.find(lambda node: PREFIX in (node.get_name() or "")), deadline, timeout=20)
+            # Meanwhile the status bar as painted, read from the X server.
+            pixels = screen_pixels.start(s.env, status_rect(status), WATCH * 1000)
             readings = read_for(status, WATCH)
+            painted, painted_how = screen_pixels.changes(pixels, timeout=15)
     finally:
         page.stop()
+    judge_painted(painted, readings[0][0] + SETTLE, delay, limit, painted_how, "clock seconds as painted")
     return judge(readings, delay, limit)
+
+
+def status_rect(node):
+    """The status bar's text on the screen, (x, y, width, height)."""
+    e = node.get_extents(a11y.atspi()[0].CoordType.SCREEN)
+    assert e.width > 0 and e.height > 0, "the status bar has no extent on the screen: %r" % (e,)
+    return e.x, e.y, e.width, e.height
 
 
 def read_for(node, seconds):
@@ -129,6 +145,41 @@ def judge_changes(changes, start, delay, limit, how, name, tight=True):
         print("seen after %.0f ms (written between these bounds): %s" % (limit * 1000, "; ".join(over)))
     assert len(over) <= 2, "%d seconds seen more than %.0f ms after the page's turn" % (len(over), limit * 1000)
     assert most[-1] <= 250, "a second seen %.1f ms after the page's turn" % most[-1]
+    return 0
+
+
+def judge_painted(changes, start, delay, limit, how, name):
+    """changes: (the previous reading's start, the end of the reading that saw
+    it) for each change of the status bar's pixels; those after start count.
+    Each is the second whose turn on the page is nearest to it. The same rules
+    as for the text, on what the screen showed: every second painted once, in
+    order, each within the limit (two in twenty may be later, none later than
+    250 ms), none earlier than the 10 ms the program may aim before the
+    page's turn."""
+    watched = []
+    for began, ended in changes:
+        if began < start:
+            continue
+        second = round(ended + OFFSET)
+        watched.append((second, ended, began))
+    assert len(watched) >= WATCH - SETTLE - 2, "only %d seconds painted in %.0f s" % (len(watched), WATCH - SETTLE)
+    seconds = [second for second, _, _ in watched]
+    assert seconds == list(range(seconds[0], seconds[0] + len(seconds))), \
+        "not every second painted once and in order: %s" % seconds
+    late = [((ended - (second - OFFSET)) * 1000, (began - (second - OFFSET)) * 1000)
+            for second, ended, began in watched]
+    most = sorted(at_most for at_most, _ in late)
+    print("%s (page %d ms late): %d seconds, each on the screen at most %.1f ms after the page's turn at the "
+          "median, %.1f ms at the 95th percentile, %.1f ms at worst, %.1f ms at the earliest; %s"
+          % (name, delay * 1000, len(late), statistics.median(most), most[int(0.95 * (len(most) - 1))], most[-1],
+             most[0], how))
+    assert most[0] >= -10, "a second painted %.1f ms before the page's turn" % -most[0]
+    over = ["second %d: %.1f to %.1f ms" % (watched[i][0], at_least, at_most)
+            for i, (at_most, at_least) in enumerate(late) if at_most > limit * 1000]
+    if over:
+        print("painted after %.0f ms (between these bounds): %s" % (limit * 1000, "; ".join(over)))
+    assert len(over) <= 2, "%d seconds painted more than %.0f ms after the page's turn" % (len(over), limit * 1000)
+    assert most[-1] <= 250, "a second painted %.1f ms after the page's turn" % most[-1]
     return 0
 
 

@@ -145,6 +145,23 @@ TEST(PageClockEstimate, HoldsThePagesOffsetAndNarrowsToTheRoundTrip) {
   for (const Row& row : rows) run(row);
 }
 
+// A settled estimate reads the page's clock just before and just after the
+// turn by turns; with only one of the two, a page clock set by tens of
+// milliseconds the other way agrees with every reading for good. Whether an
+// aim lands on a given side depends on where in the page's second the ticks
+// fall: every phase, 7 ms apart, each way.
+TEST(PageClockEstimate, APageClockSetByTensOfMillisecondsIsNoticedAtAnyPhase) {
+  const nanoseconds jumps[] = {20ms, -20ms, 35ms, -35ms, 50ms, -50ms};
+  for (const nanoseconds jump : jumps) {
+    for (nanoseconds phase = 0ms; phase < 1s; phase += 7ms) {
+      const std::string what = "a page clock set " + std::to_string(jump / 1ms) + " ms at phase " +
+                               std::to_string(phase / 1ms) + " ms";
+      // Set at the 25th answer, once the estimate has settled.
+      run({what.c_str(), {1234s + phase, 0, 25, jump}, {100us, 100us}, 60, {}, 16, 2500us, 20});
+    }
+  }
+}
+
 TEST(PageClockEstimate, AnswersTakenOutOfOrderGiveTheSameInterval) {
   const Row row{"in order", {1234370ms}, {1ms, 3ms}, 20, {}, 12, 6500us};
   const Simulated in_order = run(row);

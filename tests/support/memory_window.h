@@ -20,6 +20,7 @@ namespace test_support {
 class MemoryWindow : public Window {
 public:
   Text edit_text(std::string_view name) const override {
+    ++edit_reads;
     const auto it = edits.find(name);
     return it == edits.end() ? Text{} : it->second;
   }
@@ -53,10 +54,14 @@ public:
     return answer;
   }
   // The dialog answers with the next scripted choice; with none left, 填入
-  // with every row ticked as shown.
+  // with the rows ticked as they start, and its other ticks as they start.
   std::optional<PreviewChoice> preview_people(const PeoplePreview& preview) override {
     previews.push_back(preview);
-    if (preview_choices.empty()) return PreviewChoice{std::vector<bool>(preview.people.size(), true), false};
+    if (preview_choices.empty()) {
+      std::vector<bool> ticks;
+      for (const PreviewPerson& p : preview.people) ticks.push_back(p.start_ticked);
+      return PreviewChoice{ticks, false};
+    }
     std::optional<PreviewChoice> choice = preview_choices.front();
     preview_choices.pop_front();
     return choice;
@@ -134,6 +139,7 @@ public:
   }
 
   std::map<std::string, Text, std::less<>> edits;
+  mutable int edit_reads = 0;  // edit_text() calls
   std::map<std::string, bool, std::less<>> disabled;
   std::map<std::string, bool, std::less<>> ticked;
   std::map<std::string, int, std::less<>> periods{{"时钟", 900}};

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <vector>
 
 #include "app/held_keys.h"
 
@@ -37,21 +39,26 @@ struct X11GlobalKeys::Impl {
   std::function<void(bool)> on_done;
   HeldKeys held;  // a held key counts once
 
-  // The first keycode whose unshifted symbol is sym; 0 when the keymap has none.
-  xcb_keycode_t keycode_of(xcb_keysym_t sym) const {
+  // For each of syms, the first keycode whose unshifted symbol it is (0 when
+  // the keymap has none): one look at the keymap, one round trip, for all.
+  std::vector<xcb_keycode_t> keycodes_of(std::initializer_list<xcb_keysym_t> syms) const {
+    std::vector<xcb_keycode_t> codes(syms.size(), 0);
     const xcb_setup_t* setup = xcb_get_setup(connection);
     const int count = setup->max_keycode - setup->min_keycode + 1;
     Freed<xcb_get_keyboard_mapping_reply_t> map{xcb_get_keyboard_mapping_reply(
         connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<std::uint8_t>(count)),
         nullptr)};
-    if (map.p == nullptr) return 0;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.p);
+    if (map.p == nullptr) return codes;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(map.p);
     const int per = map.p->keysyms_per_keycode;
     for (int i = 0; i < count; ++i)
       for (int j = 0; j < per && j < 2; ++j)
-        if (syms[i * per + j] == sym) return static_cast<xcb_keycode_t>(setup->min_keycode + i);
-    return 0;
+        for (std::size_t k = 0; k < syms.size(); ++k)
+          if (codes[k] == 0 && keysyms[i * per + j] == syms.begin()[k])
+            codes[k] = static_cast<xcb_keycode_t>(setup->min_keycode + i);
+    return codes;
   }
+  xcb_keycode_t keycode_of(xcb_keysym_t sym) const { return keycodes_of({sym})[0]; }
 
   std::uint16_t modifier_of(xcb_keycode_t code) const {
     if (code == 0) return 0;
@@ -81,7 +88,8 @@ struct X11GlobalKeys::Impl {
   bool type_ctrl_v() {
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
     if (xtest == nullptr || !xtest->present) return false;
-    const xcb_keycode_t ctrl = keycode_of(kControlL), v = keycode_of(kLowerV);
+    const std::vector<xcb_keycode_t> codes = keycodes_of({kControlL, kLowerV});
+    const xcb_keycode_t ctrl = codes[0], v = codes[1];
     if (ctrl == 0 || v == 0) return false;
     const auto fake = [this](std::uint8_t type, xcb_keycode_t code) {
       return xcb_test_fake_input_checked(connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -120,7 +128,11 @@ std::unique_ptr<X11GlobalKeys> make_x11_global_keys(std::function<void(const std
 
 X11GlobalKeys::X11GlobalKeys(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
   // Polled, not waited for: the clipboard is served from this event loop.
-  impl_->poll.setInterval(5);
+  // Every millisecond, and precisely: the modifiers are let go after the
+  // grab has ended, unseen here, and each tick of waiting is a tick the
+  // paste comes later. A poll is one small round trip to the server.
+  impl_->poll.setInterval(1);
+  impl_->poll.setTimerType(Qt::PreciseTimer);
   QObject::connect(&impl_->poll, &QTimer::timeout, &impl_->poll, [this] { impl_->try_paste(); });
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -198,6 +210,12 @@ bool X11GlobalKeys::nativeEventFilter(const QByteArray& type, void* message, qin
   // still down by then.
   if (kind == XCB_KEY_RELEASE) {
     impl_->held.take_release(press->detail, press->time);
+    // A paste waiting for the keys tries again at once rather than at the
+    // next poll; after the filter returns, as a key's handler.
+    if (impl_->poll.isActive())
+      QTimer::singleShot(0, &impl_->poll, [this] {
+        if (impl_->poll.isActive()) impl_->try_paste();  // not typed in between
+      });
     return true;
   }
   if ((press->state & kCtrlAlt) != kCtrlAlt) return false;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -121,6 +122,26 @@ protected:
     return QSize(base + extra, height());
   }
   QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+// The style keeps a margin on either side of a tab's caption (Fusion: 12 px)
+// and squeezes a caption that does not fit between them, until its strokes
+// go. Six tabs in the narrow window leave less than that: the margins shrink
+// to what the widest caption leaves of a tab, so every caption is drawn at
+// its full size.
+class TabStripStyle : public QProxyStyle {
+public:
+  using QProxyStyle::QProxyStyle;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    const int normal = QProxyStyle::pixelMetric(metric, option, widget);
+    const auto* strip = qobject_cast<const QTabBar*>(widget);
+    if (metric != PM_TabBarTabHSpace || strip == nullptr || strip->count() == 0) return normal;
+    const QFontMetrics metrics(strip->font());
+    int widest = 0;
+    for (int i = 0; i < strip->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(strip->tabText(i)));
+    // Two pixels to spare, for the glyphs' edges.
+    return std::clamp(strip->width() / strip->count() - widest - 2, 0, normal);
+  }
 };
 
 }  // namespace
@@ -235,12 +256,13 @@ QWidget* MainWindow::make_control(const ControlDef& c, QWidget* parent, int y_of
         pages_->addWidget(page);
       }
       tab_bar_->setElideMode(Qt::ElideNone);
-      // A CJK face with tall lines (Noto CJK) would lose the captions' tops
-      // in the fixed strip: the captions take the largest size that fits.
-      QFont caption_font = font();
-      while (QFontMetrics(caption_font).height() > page_top_ - 5 && caption_font.pixelSize() > 6)
-        caption_font.setPixelSize(caption_font.pixelSize() - 1);
-      tab_bar_->setFont(caption_font);
+      // The captions in the window's own face, as large as the group titles.
+      // A CJK face with a tall line (Noto CJK) still fits the strip: its
+      // glyphs are drawn well inside that line, centred in the tab.
+      tab_bar_->setFont(font());
+      auto* style = new TabStripStyle;
+      style->setParent(tab_bar_);
+      tab_bar_->setStyle(style);
       tab_bar_->raise();
       connect(tab_bar_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
       tab_bar_->setCurrentIndex(0);

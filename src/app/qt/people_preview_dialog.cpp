@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -23,8 +24,9 @@ namespace {
 
 QString from_text(const Text& t) { return QString::fromStdString(text_to_utf8(t)); }
 
-// Rows the table has room for before it scrolls: every group once.
-constexpr int kRowsInView = kGroupCount;
+// Rows the table asks room for before it scrolls: every person read, at
+// least a few.
+constexpr int kFewestRowsInView = 5;
 // Passed-over lines in view before their list scrolls.
 constexpr int kPassedInView = 4;
 
@@ -87,6 +89,20 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
   clear_ = new QCheckBox(this);
   clear_->setObjectName(QStringLiteral("清空后面的组"));
   clear_->setChecked(false);
+  // Each person once: on unless the user turns it off.
+  duplicates_ = new QCheckBox(this);
+  duplicates_->setObjectName(QStringLiteral("清空重复的组"));
+  duplicates_->setChecked(true);
+  // A caption from the start: an empty check box is lower than one with a line.
+  clear_->setText(QStringLiteral("同时清空第二十五组"));
+  duplicates_->setText(clear_->text());
+  // A tick that comes and goes with the ticks keeps its room, so the list
+  // keeps its rows in view when it appears.
+  for (QCheckBox* box : {clear_, duplicates_}) {
+    QSizePolicy policy = box->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    box->setSizePolicy(policy);
+  }
 
   auto* table = new PeopleTable(people, kColumnCount, this);
   table_ = table;
@@ -99,21 +115,25 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setTabKeyNavigation(false);
-  table_->setWordWrap(false);
-  table_->setTextElideMode(Qt::ElideRight);
+  // A note wider than the screen leaves wraps onto more lines of its row
+  // rather than being cut.
+  table_->setWordWrap(true);
+  table_->setTextElideMode(Qt::ElideNone);
   table_->horizontalHeader()->setHighlightSections(false);
   // Rows as tall as a line of text needs, not the style's roomy default, so
   // that 25 of them fit on a screen at 144 DPI.
   const int row_height =
       std::max(table_->fontMetrics().height(), table_->style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 6;
+  table_->verticalHeader()->setMinimumSectionSize(row_height);
   table_->verticalHeader()->setDefaultSectionSize(row_height);
-  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
   for (int row = 0; row < people; ++row) {
     const PreviewPerson& p = preview_.people[static_cast<std::size_t>(row)];
     auto* tick = new QTableWidgetItem;
     tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    tick->setCheckState(Qt::Checked);
+    // A person the reader is unsure of starts unticked: filling it is the user's choice.
+    tick->setCheckState(p.start_ticked ? Qt::Checked : Qt::Unchecked);
     table_->setItem(row, kTick, tick);
     table_->setItem(row, kGroup, read_only_item({}));
     table_->setItem(row, kName, read_only_item(from_text(p.name)));
@@ -126,6 +146,11 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
   refresh();
   if (people > 0) table_->item(0, kGroup)->setText(QString::fromStdString(group_title(kGroupCount)));
   table_->resizeColumnsToContents();
+  // The note column asks for its longest note whole, yet stretches over
+  // whatever width the dialog has: where the screen is narrower, its notes
+  // wrap (a stretched last section never shrinks below the width it had).
+  const int note_width = std::max(table_->columnWidth(kNote), widest_note());
+  table_->setColumnWidth(kNote, table_->fontMetrics().horizontalAdvance(QStringLiteral("号码已规范：")));
   refresh();
   table_->horizontalHeader()->setStretchLastSection(true);
   connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -156,19 +181,21 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
   layout->addWidget(table_, 1);
   layout->addWidget(passed_label_);
   layout->addWidget(passed_);
+  layout->addWidget(duplicates_);
   layout->addWidget(clear_);
   layout->addWidget(buttons);
 
   setTabOrder(table_, passed_);
-  setTabOrder(passed_, clear_);
+  setTabOrder(passed_, duplicates_);
+  setTabOrder(duplicates_, clear_);
   if (people > 0) table_->setCurrentCell(0, kTick);
 
   // 25 rows and every column whole, as far as the table's frame goes.
   const int frame = 2 * table_->frameWidth();
   int width = frame;
-  for (int c = 0; c < kColumnCount; ++c) width += table_->columnWidth(c);
-  if (people > kRowsInView) width += table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
-  const int rows = std::clamp(people, 5, kRowsInView);
+  for (int c = 0; c < kNote; ++c) width += table_->columnWidth(c);
+  width += note_width + table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
+  const int rows = std::max(people, kFewestRowsInView);
   const int height = frame + table_->horizontalHeader()->sizeHint().height() + rows * row_height;
   table->preferred = QSize(width, height);
   fit_to_screen();
@@ -182,7 +209,8 @@ std::vector<bool> PeoplePreviewDialog::ticks() const {
 }
 
 PreviewChoice PeoplePreviewDialog::choice() const {
-  return PreviewChoice{ticks(), !clear_->isHidden() && clear_->isChecked()};
+  return PreviewChoice{ticks(), !clear_->isHidden() && clear_->isChecked(),
+                       !duplicates_->isHidden() && duplicates_->isChecked()};
 }
 
 void PeoplePreviewDialog::refresh() {
@@ -209,10 +237,34 @@ void PeoplePreviewDialog::refresh() {
         cell->setForeground(greyed);
     }
   }
+  // A hidden tick keeps its last caption, and with it its height.
   const QString caption = from_text(clear_later_caption(preview_, ticked));
-  clear_->setText(caption);
+  if (!caption.isEmpty()) clear_->setText(caption);
   clear_->setVisible(!caption.isEmpty());
+  const QString duplicates = from_text(clear_duplicates_caption(preview_, ticked));
+  if (!duplicates.isEmpty()) duplicates_->setText(duplicates);
+  duplicates_->setVisible(!duplicates.isEmpty());
   refreshing_ = false;
+}
+
+int PeoplePreviewDialog::widest_note() const {
+  // The person's own notes, then the longest a group can add: "超出第二十五组"
+  // or "将替换：" and the longest of what the groups hold.
+  const QFontMetrics metrics = table_->fontMetrics();
+  int widest_now = 0;
+  for (const Text& now : preview_.groups_now) widest_now = std::max(widest_now, metrics.horizontalAdvance(from_text(now)));
+  int widest = 0;
+  for (const PreviewPerson& p : preview_.people) {
+    PeoplePreview alone{kGroupCount + 1, {p}, {}, {}, {}};
+    const int own = metrics.horizontalAdvance(from_text(preview_rows(alone, {})[0].note));
+    PeoplePreview plain{1, {p}, {}, {}, {}};
+    const int replacing = metrics.horizontalAdvance(from_text(preview_rows(plain, {})[0].note)) +
+                          (widest_now > 0 ? metrics.horizontalAdvance(QStringLiteral("；将替换：")) + widest_now : 0);
+    widest = std::max({widest, own, replacing});
+  }
+  // The room a cell keeps on either side of its text.
+  const int margin = 2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1);
+  return widest + margin + 2;
 }
 
 void PeoplePreviewDialog::fit_to_screen() {
@@ -228,7 +280,31 @@ void PeoplePreviewDialog::fit_to_screen() {
   const QMargins m = owner != nullptr && owner->windowHandle() != nullptr ? owner->windowHandle()->frameMargins()
                                                                          : QMargins();
   const QRect area = screen->availableGeometry();
-  size = size.boundedTo(QSize(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom()));
+  const QSize room(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
+  if (size.width() > room.width()) {
+    // Narrower than every note on one line: the note column gets what is
+    // left and its notes wrap, so the rows grow; the table asks for them.
+    auto* table = static_cast<PeopleTable*>(table_);
+    const QMargins inside = layout()->contentsMargins();
+    int note_width = room.width() - inside.left() - inside.right() - 2 * table_->frameWidth() -
+                     table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
+    for (int c = 0; c < kNote; ++c) note_width -= table_->columnWidth(c);
+    QStyleOptionViewItem option;
+    option.initFrom(table_);
+    option.features |= QStyleOptionViewItem::WrapText;
+    option.rect = QRect(0, 0, std::max(note_width, 1), table_->rowHeight(0));
+    int rows_height = 0;
+    for (int row = 0; row < table_->rowCount(); ++row)
+      rows_height += std::max(table_->rowHeight(row),
+                              table_->itemDelegate()->sizeHint(option, table_->model()->index(row, kNote)).height());
+    const int fewest = kFewestRowsInView * table_->verticalHeader()->defaultSectionSize();
+    table->preferred.setHeight(2 * table_->frameWidth() + table_->horizontalHeader()->sizeHint().height() +
+                               std::max(rows_height, fewest));
+    table_->updateGeometry();
+    layout()->invalidate();
+    size.setHeight(sizeHint().expandedTo(minimumSizeHint()).height());
+  }
+  size = size.boundedTo(room);
   resize(size);
   const QSize outer(size.width() + m.left() + m.right(), size.height() + m.top() + m.bottom());
   // Over the middle of the main window, then inside the screen; where the

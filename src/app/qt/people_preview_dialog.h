@@ -30,6 +30,7 @@ public:
   QTableWidget* table() const { return table_; }
   QListWidget* passed_lines() const { return passed_; }
   QCheckBox* clear_later() const { return clear_; }
+  QCheckBox* clear_duplicates() const { return duplicates_; }
   QPushButton* fill_button() const { return fill_; }
   QPushButton* cancel_button() const { return cancel_; }
 
@@ -40,6 +41,8 @@ private:
   std::vector<bool> ticks() const;
   // The group column, the notes, the greying and the clear tick for the present ticks.
   void refresh();
+  // The note column as wide as the longest note any ticks can give.
+  int widest_note() const;
   // The size for 25 rows with every column whole, then no larger than the
   // screen leaves, and the place: over the main window, inside the screen.
   void fit_to_screen();
@@ -50,6 +53,7 @@ private:
   QLabel* passed_label_ = nullptr;
   QListWidget* passed_ = nullptr;
   QCheckBox* clear_ = nullptr;
+  QCheckBox* duplicates_ = nullptr;
   QPushButton* fill_ = nullptr;
   QPushButton* cancel_ = nullptr;
   bool refreshing_ = false;

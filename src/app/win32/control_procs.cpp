@@ -30,12 +30,29 @@ void fill_background(HWND hwnd, HDC dc, HBRUSH brush) {
   FillRect(dc, &r, brush);
 }
 
-// The background brush is kept in the window's user data.
+// A group box of the holder's that is drawing into dc. A themed group box
+// asks its parent to paint what lies behind it into the box's own device
+// context (DrawThemeParentBackground sends WM_ERASEBKGND and WM_PRINTCLIENT),
+// and then draws its frame inset over that.
+bool group_box_drawing(HWND holder, HDC dc) {
+  HWND drawing = WindowFromDC(dc);
+  if (drawing == nullptr || drawing == holder || GetParent(drawing) != holder) return false;
+  wchar_t class_name[16] = L"";
+  GetClassNameW(drawing, class_name, 16);
+  return lstrcmpiW(class_name, L"Button") == 0 && (GetWindowLongW(drawing, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// The background brush is kept in the window's user data. A group box is
+// filled with the dialog face whatever lies behind it, its margins outside
+// the frame too: asked for the background behind one, the holder gives the
+// face, not its own colour.
 LRESULT CALLBACK container_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (is_forwarded(msg)) return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wp, lp);
   if (msg == WM_ERASEBKGND || msg == WM_PRINTCLIENT) {
+    const auto dc = reinterpret_cast<HDC>(wp);
     auto brush = reinterpret_cast<HBRUSH>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    fill_background(hwnd, reinterpret_cast<HDC>(wp), brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    if (brush == nullptr || group_box_drawing(hwnd, dc)) brush = GetSysColorBrush(COLOR_BTNFACE);
+    fill_background(hwnd, dc, brush);
     return 1;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);

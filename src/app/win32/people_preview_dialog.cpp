@@ -17,16 +17,12 @@ namespace {
 constexpr int kColumns = 5;
 constexpr std::array<const char*, kColumns> kColumnTitles{"组", "姓名", "身份证", "手机号", "备注"};
 constexpr int kGroupColumn = 0, kNoteColumn = 4;
-// Rows in view without scrolling: every group a paste can fill, fewer only
-// where the work area is smaller; a short list keeps a few empty rows so
-// the dialog does not look cut off.
-constexpr int kMostRowsShown = 25;
+// Rows in view without scrolling: every person read, fewer only where the
+// work area is smaller; a short list keeps a few empty rows so the dialog
+// does not look cut off.
 constexpr int kFewestRowsShown = 6;
 constexpr int kFewestRowsKept = 3;  // when the work area is very small
 constexpr int kMostPassedLinesShown = 4;
-// Past this width (at 96 DPI) a note is cut in the list; the rest stays
-// readable in its row's tip.
-constexpr int kWidestNoteColumn = 640;
 
 std::wstring w(std::string_view utf8) { return utf8_to_wide(utf8); }
 
@@ -77,11 +73,14 @@ private:
   const PeoplePreview& preview_;
   HWND hwnd_ = nullptr;
   HWND summary_ = nullptr, list_ = nullptr, passed_label_ = nullptr, passed_ = nullptr, clear_ = nullptr;
+  HWND duplicates_ = nullptr;
   HWND ok_ = nullptr, cancel_ = nullptr;
   HFONT font_ = nullptr;
   std::array<int, kColumns> column_widths_{};
   std::vector<PreviewRow> shown_;  // the rows as the list shows them now
   bool filling_ = false;           // the list's own notices while it is filled are no ticks of the user
+  // Height the list turned out to need beyond the measures, to show the rows it was sized for.
+  int list_extra_ = 0;
   PreviewChoice choice_;
 };
 
@@ -135,6 +134,8 @@ INT_PTR PreviewDialog::handle(UINT msg, WPARAM wp, LPARAM lp) {
         // A hidden clear tick offers nothing, whatever it held when last shown.
         choice_.clear_later = (GetWindowLongPtrW(clear_, GWL_STYLE) & WS_VISIBLE) != 0 &&
                               SendMessageW(clear_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        choice_.clear_duplicates = (GetWindowLongPtrW(duplicates_, GWL_STYLE) & WS_VISIBLE) != 0 &&
+                                   SendMessageW(duplicates_, BM_GETCHECK, 0, 0) == BST_CHECKED;
         EndDialog(hwnd_, IDOK);
         return TRUE;
       }
@@ -171,6 +172,7 @@ INT_PTR PreviewDialog::handle(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_DPICHANGED:
       dpi_ = HIWORD(wp);
+      list_extra_ = 0;
       make_dialog_font();
       measure_columns();
       place(reinterpret_cast<const RECT*>(lp));
@@ -190,8 +192,8 @@ HWND PreviewDialog::child(const wchar_t* window_class, const std::wstring& text,
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-// Made in the Tab order: the list, the passed-over lines, the clear tick,
-// 填入, 取消. Each label comes right before the control it names, which is
+// Made in the Tab order: the list, the passed-over lines, the duplicates'
+// tick, the clear tick, 填入, 取消. Each label comes right before the control it names, which is
 // how a screen reader finds a control's name.
 void PreviewDialog::create_controls() {
   summary_ = child(L"STATIC", text_to_wide(preview_summary(preview_)),
@@ -212,10 +214,14 @@ void PreviewDialog::create_controls() {
   passed_ = child(L"EDIT", lines, WS_TABSTOP | WS_GROUP | scrolls | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                   WS_EX_CLIENTEDGE, kPreviewPassedId);
   if (passed == 0) ShowWindow(passed_, SW_HIDE);
+  // Each person once: the tick that empties the other groups holding
+  // someone of this paste starts on.
+  duplicates_ = child(L"BUTTON", L"", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, kPreviewDuplicatesId);
+  SendMessageW(duplicates_, BM_SETCHECK, BST_CHECKED, 0);
   clear_ = child(L"BUTTON", L"", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, kPreviewClearId);
   ok_ = child(L"BUTTON", w("填入"), WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, IDOK);
   cancel_ = child(L"BUTTON", w("取消"), WS_TABSTOP | BS_PUSHBUTTON, 0, IDCANCEL);
-  for (HWND c : {summary_, list_, passed_label_, passed_, clear_, ok_, cancel_})
+  for (HWND c : {summary_, list_, passed_label_, passed_, duplicates_, clear_, ok_, cancel_})
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_LABELTIP);
@@ -251,7 +257,8 @@ void PreviewDialog::fill_list() {
     }
     LVITEMW tick{};
     tick.stateMask = LVIS_STATEIMAGEMASK;
-    tick.state = INDEXTOSTATEIMAGEMASK(2);  // ticked
+    // A person the reader is unsure of starts unticked: filling it is the user's choice.
+    tick.state = INDEXTOSTATEIMAGEMASK(p.start_ticked ? 2 : 1);
     SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&tick));
   }
   shown_ = rows;
@@ -266,7 +273,7 @@ void PreviewDialog::make_dialog_font() {
   HFONT old = font_;
   font_ = make_font(ui_font_face(), scale(12));
   if (list_ != nullptr)
-    for (HWND c : {summary_, list_, passed_label_, passed_, clear_, ok_, cancel_})
+    for (HWND c : {summary_, list_, passed_label_, passed_, duplicates_, clear_, ok_, cancel_})
       SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
   if (old != nullptr) DeleteObject(old);
 }
@@ -299,7 +306,6 @@ void PreviewDialog::measure_columns() {
                           (widest_now > 0 ? string_width(w("；将替换：")) + widest_now : 0);
     column_widths_[kNoteColumn] = std::max({column_widths_[kNoteColumn], own, replacing});
   }
-  column_widths_[kNoteColumn] = std::min(column_widths_[kNoteColumn], scale(kWidestNoteColumn));
   for (int& width : column_widths_) width += padding;
   // The tick comes before the group's name in the first column.
   if (HIMAGELIST ticks = reinterpret_cast<HIMAGELIST>(SendMessageW(list_, LVM_GETIMAGELIST, LVSIL_STATE, 0))) {
@@ -342,7 +348,7 @@ void PreviewDialog::place(const RECT* suggested) {
   const int count = static_cast<int>(preview_.people.size());
   int columns = 0;
   for (int width : column_widths_) columns += width;
-  int rows_shown = std::clamp(count, kFewestRowsShown, kMostRowsShown);
+  int rows_shown = std::max(count, kFewestRowsShown);
 
   const int button_width = std::max({scale(80), text_width(w("填入")) + scale(24), text_width(w("取消")) + scale(24)});
   const int button_height = std::max(scale(26), line + scale(10));
@@ -352,6 +358,9 @@ void PreviewDialog::place(const RECT* suggested) {
   const int passed_height =
       passed_count == 0 ? 0 : std::min(passed_count, kMostPassedLinesShown) * (line - scale(2)) + edge_y + scale(6);
   const int bottom_row = std::max(button_height, line + scale(4));
+  // Kept whether the duplicates' tick shows or not, so that the list keeps
+  // its rows when a tick change brings it.
+  const int duplicates_row = line + scale(4) + small_gap;
 
   // The frame is whatever Windows draws around this dialog now.
   RECT outer{}, client{};
@@ -369,7 +378,8 @@ void PreviewDialog::place(const RECT* suggested) {
   const auto list_width = [&] { return columns + edge_x + (count > rows_shown ? vertical_bar : 0); };
   const int fixed_width =
       std::max({text_width(text_to_wide(preview_summary(PeoplePreview{kGroupCount, std::vector<PreviewPerson>(100), {}, {}}))),
-                clear_width + gap + 2 * button_width + small_gap + gap});
+                clear_width + gap + 2 * button_width + small_gap + gap,
+                text_width(text_to_wide(clear_duplicates_caption(preview_, {}))) + tick_width});
   int list_w = std::max(list_width(), fixed_width);
   bool sideways = false;
   const int widest_list = (work.right - work.left) - frame_x - 2 * margin;
@@ -378,9 +388,9 @@ void PreviewDialog::place(const RECT* suggested) {
     sideways = list_width() > widest_list;
   }
   const auto client_height = [&] {
-    const int list_h = header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0);
+    const int list_h = header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0) + list_extra_;
     return margin + line + small_gap + list_h + gap + line + small_gap + passed_height + (passed_height > 0 ? gap : 0) +
-           bottom_row + margin;
+           duplicates_row + bottom_row + margin;
   };
   const int tallest = (work.bottom - work.top) - frame_y;
   while (client_height() > tallest && rows_shown > kFewestRowsKept) {
@@ -393,7 +403,7 @@ void PreviewDialog::place(const RECT* suggested) {
   int y = margin;
   MoveWindow(summary_, margin, y, list_w, line, FALSE);
   y += line + small_gap;
-  const int list_h = header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0);
+  const int list_h = header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0) + list_extra_;
   MoveWindow(list_, margin, y, list_w, list_h, FALSE);
   y += list_h + gap;
   MoveWindow(passed_label_, margin, y, list_w, line, FALSE);
@@ -402,6 +412,8 @@ void PreviewDialog::place(const RECT* suggested) {
     MoveWindow(passed_, margin, y, list_w, passed_height, FALSE);
     y += passed_height + gap;
   }
+  MoveWindow(duplicates_, margin, y, list_w, line + scale(4), FALSE);
+  y += duplicates_row;
   const int bottom_middle = y + bottom_row / 2;
   const int clear_height = line + scale(4);
   MoveWindow(clear_, margin, bottom_middle - clear_height / 2, list_w - 2 * button_width - small_gap - gap,
@@ -424,6 +436,14 @@ void PreviewDialog::place(const RECT* suggested) {
   top = std::max(std::min(top, static_cast<int>(work.bottom) - outer_height), static_cast<int>(work.top));
   SetWindowPos(hwnd_, nullptr, x, top, outer_width, outer_height, SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(hwnd_, nullptr, TRUE);
+  // The list lays out its header and rows itself: where it shows fewer
+  // whole rows than it was sized for, it gets their height and the
+  // dialog is placed again (once; the work area still bounds it).
+  const int in_view = static_cast<int>(SendMessageW(list_, LVM_GETCOUNTPERPAGE, 0, 0));
+  if (list_extra_ == 0 && in_view > 0 && in_view < std::min(count, rows_shown)) {
+    list_extra_ = (std::min(count, rows_shown) - in_view) * row_height;
+    place(suggested);
+  }
 }
 
 std::vector<bool> PreviewDialog::ticks() const {
@@ -461,6 +481,14 @@ void PreviewDialog::refresh() {
   } else {
     SetWindowTextW(clear_, text_to_wide(caption).c_str());
     ShowWindow(clear_, SW_SHOW);
+  }
+  const Text duplicates = clear_duplicates_caption(preview_, ticked);
+  if (duplicates.empty()) {
+    if (GetFocus() == duplicates_) SetFocus(list_);
+    ShowWindow(duplicates_, SW_HIDE);
+  } else {
+    SetWindowTextW(duplicates_, text_to_wide(duplicates).c_str());
+    ShowWindow(duplicates_, SW_SHOW);
   }
 }
 

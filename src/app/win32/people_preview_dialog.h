@@ -16,6 +16,7 @@ inline constexpr int kPreviewPassedId = 2002;       // the lines passed over, on
 inline constexpr int kPreviewClearId = 2003;        // 同时清空第N组到第二十五组
 inline constexpr int kPreviewSummaryId = 2004;      // the line above the list
 inline constexpr int kPreviewPassedLabelId = 2005;  // the line above the passed-over lines
+inline constexpr int kPreviewDuplicatesId = 2006;   // 同时清空第十组（张浩然，本次填入第九组）
 
 // Shows the preview drawn for dpi over owner until 填入 (the ticks and the
 // clear tick) or 取消, Esc or the close box (nothing).

@@ -15,12 +15,22 @@ struct RewrittenNumber {
   friend bool operator==(const RewrittenNumber&, const RewrittenNumber&) = default;
 };
 
+// A number of 7 digits or more on a person's lines that went into no box,
+// with what it was taken for ("银行卡", "手机号"): the preview says so.
+struct UnfilledNumber {
+  Text digits;  // ASCII digits (and X)
+  Text kind;
+  bool spare_mobile = false;  // a second mobile of a person who has one: "备用手机：…"
+  friend bool operator==(const UnfilledNumber&, const UnfilledNumber&) = default;
+};
+
 // One person. The name is a piece of the text; the numbers are ASCII digits
 // and a capital X, the form bank forms take (each rewritten one listed).
 struct Person {
   Text name, id, phone;
   int first_line = 0, last_line = 0;     // the lines it was read from, counted from 1
   std::vector<RewrittenNumber> rewritten;  // numbers whose writing was changed
+  std::vector<UnfilledNumber> unfilled;    // in the order of the text
   bool id_lost = false;  // its ID had been turned into a number by a spreadsheet: the ID box stays empty
   bool joined() const { return last_line > first_line; }
 };
@@ -32,6 +42,7 @@ enum class PassReason {
   total,        // 合计
   nothing,      // 没有姓名或号码
   id_lost,      // 身份证号已被表格程序改成数字 (and nothing else to fill on the line)
+  example,      // 示例行: "例：张三 110101… 138…" in a template
 };
 Text pass_reason_text(PassReason reason);
 

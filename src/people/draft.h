@@ -1,0 +1,37 @@
+// One person while being read, in code points; finished into a Person (the
+// program's text) once, on the way out.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "people/chars.h"
+#include "people/people_reading.h"
+
+namespace reader {
+
+struct Draft {
+  Str name, id, phone;
+  int first_line = 0, last_line = 0;
+  std::vector<std::pair<Str, Str>> rewritten;
+  bool id_lost = false;
+  bool labelled = false;  // begun by "姓名：…"
+  bool same_phone = false;  // "电话同上": the phone of the person before
+  Str reference;            // "刘芳的手机是…": a correction for 刘芳
+  bool reference_by_relation = false;  // "妈的手机号…应该是…": for the person written after 妈
+  Str relation;             // "妈 马秀云": who the person is to the writer
+  std::vector<UnfilledNumber> unfilled;
+  bool has_number() const { return !id.empty() || !phone.empty() || id_lost; }
+  bool empty() const { return name.empty() && !has_number(); }
+};
+
+// What a message or a table gave, still in code points.
+struct DraftReading {
+  std::vector<Draft> people;
+  std::vector<PassedLine> passed;
+};
+
+Person finish(const Draft& d);
+void note_rewrite(Draft& d, View written, View filled);
+
+}  // namespace reader
