@@ -27,13 +27,11 @@ def groups():
 
 
 def one_session(build, deadline, samples, baseline):
-    with x.live_display(deadline) as server:
-        env = x.display_env(server.display)
-        program, directory = p.start_program(os.path.join(build, "bin", "lanqilu_e2e"), env, groups())
-        target = None
+    exe = os.path.join(build, "bin", "lanqilu_e2e")
+    with x.program_session(exe, deadline, "lanqilu-keys-", records=p.records(groups())) as s:
+        env = s.env
+        target = p.Target([os.path.join(build, "tests", "app", "paste_target")], env)
         try:
-            x.answer_greeting(env, deadline, program.pid, program)
-            target = p.Target([os.path.join(build, "tests", "app", "paste_target")], env)
             window = x.wait_for("the target", lambda: x.visible_window(env, deadline, target.process.pid, "粘贴目标"),
                                 deadline)
             x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
@@ -53,9 +51,7 @@ def one_session(build, deadline, samples, baseline):
                         x.run(env, deadline, "xdotool", "key", "--delay", "0", "ctrl+v")
                         baseline.append((target.wait_field(1, text) - start) * 1000)
         finally:
-            if target:
-                target.stop()
-            x.stop(program)
+            target.stop()
 
 
 def main():

@@ -12,10 +12,7 @@ Usage: dedup_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
 Xvfb, xdotool, xclip, dbus-daemon or the AT-SPI bindings are missing. Bounded
 in time; always ends the program, Xvfb, xclip and the D-Bus session."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import a11y_session as a11y  # noqa: E402
@@ -28,27 +25,7 @@ DIALOG = "填入名单"
 
 
 def main():
-    exe = sys.argv[1]
-    return a11y.run(["Xvfb", "xdotool", "xclip"], 120, lambda deadline: run(exe, deadline))
-
-
-def run(exe, deadline):
-    directory = tempfile.mkdtemp(prefix="lanqilu-dedup-")
-    try:
-        copy, record_file = x.program_beside(directory, exe)
-        with x.live_display(deadline) as server:
-            env = x.display_env(server.display)
-            program = subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL)
-            try:
-                window = x.answer_greeting(env, deadline, program.pid, program)
-                drive(a11y.Tree(program.pid), env, window, program, deadline, record_file)
-            finally:
-                x.stop(program)
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    print("dedup end to end: ten, then nine with the third unticked; 信息.ini holds no ID twice; "
-          "全部恢复 by Space and Return restored every copy button")
-    return 0
+    return a11y.run_session(["Xvfb", "xdotool", "xclip"], 120, drive, "lanqilu-dedup-")
 
 
 def saved_ids(record_file):
@@ -60,8 +37,8 @@ def saved_ids(record_file):
     return ids
 
 
-def drive(tree, env, window, program, deadline, record_file):
-    Atspi = tree.Atspi
+def drive(tree, s, deadline):
+    Atspi, env, window, program, record_file = tree.Atspi, s.env, s.window, s.program, s.record_file
 
     def node(name, *roles):
         return tree.wait_node(name, roles, deadline, timeout=15)
@@ -124,9 +101,9 @@ def drive(tree, env, window, program, deadline, record_file):
     x.run(env, deadline, "xdotool", "windowfocus", "--sync", question, "key", "Return")
     x.wait_for("第一组's buttons usable", lambda: (copy.clear_cache(), copy.get_state_set().contains(
         Atspi.StateType.ENABLED))[1], deadline, timeout=10)
-    x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
-    code = program.wait(timeout=deadline.left(20))
-    assert code == 0, "exit code %d" % code
+    s.escape_ends_with_zero()
+    print("dedup end to end: ten, then nine with the third unticked; 信息.ini holds no ID twice; "
+          "全部恢复 by Space and Return restored every copy button")
 
 
 if __name__ == "__main__":

@@ -10,10 +10,7 @@ Usage: first_use_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
 Xvfb, xdotool, dbus-daemon or the AT-SPI bindings are missing. Bounded in
 time; always ends the program, Xvfb and the D-Bus session it started."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import a11y_session as a11y  # noqa: E402
@@ -28,40 +25,20 @@ NAME_BOX = (70 + 40, 2 + 24 + 18 + 10)
 
 
 def main():
-    exe = sys.argv[1]
-    return a11y.run(["Xvfb", "xdotool"], 100, lambda deadline: first_use(exe, deadline))
+    # In Chinese, whatever the language of the machine running the test.
+    return a11y.run_session(["Xvfb", "xdotool"], 100, drive, "lanqilu-first-use-", answer=False,
+                            env={"LC_ALL": None, "LC_MESSAGES": None, "LANGUAGE": None, "LANG": "zh_CN.UTF-8"})
 
 
-def first_use(exe, deadline):
-    directory = tempfile.mkdtemp(prefix="lanqilu-first-use-")
-    try:
-        copy, _ = x.program_beside(directory, exe)
-        with x.live_display(deadline) as server:
-            env = x.display_env(server.display)
-            for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
-                env.pop(name, None)
-            env["LANG"] = "zh_CN.UTF-8"
-            program = subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL)
-            try:
-                drive(a11y.Tree(program.pid), env, program, deadline)
-            finally:
-                x.stop(program)
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    print("first use: the greeting's button reads 确定; 14 Tabs from 第一组 姓名 visit the 15 boxes of 第一页 "
-          "in order; every digit of %s and %s inside its box" % (ID, PHONE))
-    return 0
-
-
-def drive(tree, env, program, deadline):
-    Atspi = tree.Atspi
+def drive(tree, s, deadline):
+    Atspi, env = tree.Atspi, s.env
 
     def push_button():
         node = tree.find(lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON)
         return node.get_name() if node is not None else None
     button = x.wait_for("the greeting's button on the accessibility bus", push_button, deadline, timeout=30)
     assert button == "确定", "the greeting's button reads %r, not 确定" % button
-    window = x.answer_greeting(env, deadline, program.pid, program)
+    window = s.answer()
 
     # Typed from the keyboard alone, Tab between the boxes.
     x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
@@ -101,9 +78,9 @@ def drive(tree, env, program, deadline):
             print("第一组 身份证: %d px of text (and 1 px of cursor) in a box %d px wide, %d px inside its frame and "
                   "margins" % (span, whole.width, whole.width - 8))
 
-    x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
-    code = program.wait(timeout=deadline.left(20))
-    assert code == 0, "exit code %d" % code
+    s.escape_ends_with_zero()
+    print("first use: the greeting's button reads 确定; 14 Tabs from 第一组 姓名 visit the 15 boxes of 第一页 "
+          "in order; every digit of %s and %s inside its box" % (ID, PHONE))
 
 
 if __name__ == "__main__":

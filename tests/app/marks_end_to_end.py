@@ -13,10 +13,7 @@ xdotool, xclip, dbus-daemon or the AT-SPI bindings (gir1.2-atspi-2.0 with
 python3-gi) are missing. Bounded in time; always ends the program, Xvfb and
 the D-Bus session it started."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -36,30 +33,11 @@ ID_COPY = (216 + 40, 2 + 24 + 50 + 10)
 
 
 def main():
-    exe = sys.argv[1]
-    return a11y.run(["Xvfb", "xdotool", "xclip"], 100, lambda deadline: mark_read_aloud(exe, deadline))
+    return a11y.run_session(["Xvfb", "xdotool", "xclip"], 100, drive, "lanqilu-marks-", records=RECORDS)
 
 
-def mark_read_aloud(exe, deadline):
-    directory = tempfile.mkdtemp(prefix="lanqilu-marks-")
-    try:
-        copy, _ = x.program_beside(directory, exe, records=RECORDS)
-        with x.live_display(deadline) as server:
-            env = x.display_env(server.display)
-            program = subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL)
-            try:
-                window = x.answer_greeting(env, deadline, program.pid, program)
-                drive(a11y.Tree(program.pid), env, window, program, deadline)
-            finally:
-                x.stop(program)
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    print("marks end to end: the loaded old number marked at start; %s read aloud as %r, copied whole, "
-          "gone once typed right" % (WRONG, REASON))
-    return 0
-
-
-def drive(tree, env, window, program, deadline):
+def drive(tree, s, deadline):
+    env, window = s.env, s.window
     heard = []
     listener = tree.Atspi.EventListener.new(lambda event: heard.append(event.source))
     listener.register("object:property-change:accessible-description")
@@ -103,18 +81,14 @@ def drive(tree, env, window, program, deadline):
 
     # The mark never stands in the way of a copy.
     x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, ID_COPY), "click", "1")
-
-    def clipboard():
-        out = x.run(env, deadline, "xclip", "-o", "-selection", "clipboard", timeout=5)
-        return out.stdout if out.returncode == 0 and out.stdout else None
-    got = x.wait_for("the clipboard", clipboard, deadline, timeout=10)
+    got = x.wait_for("the clipboard", s.clipboard, deadline, timeout=10)
     assert got == WRONG.encode(), "clipboard holds %r, not %r" % (got, WRONG)
 
     type_into_box(RIGHT)
     x.wait_for("the description to go", lambda: description() == "", deadline, timeout=15)
-    x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
-    code = program.wait(timeout=deadline.left(20))
-    assert code == 0, "exit code %d" % code
+    s.escape_ends_with_zero()
+    print("marks end to end: the loaded old number marked at start; %s read aloud as %r, copied whole, "
+          "gone once typed right" % (WRONG, REASON))
 
 
 if __name__ == "__main__":

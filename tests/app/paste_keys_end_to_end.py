@@ -22,8 +22,8 @@ holding the focus, keys pressed by xdotool (an XTEST client, as a keyboard).
 
 Usage: paste_keys_end_to_end.py lanqilu_e2e paste_target x11_key_holder.
 Exits 77 when Xvfb, xdotool or xclip is missing."""
+import contextlib
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -53,17 +53,28 @@ def main():
         keys_held(exe, target, deadline) or key_held_elsewhere(exe, target, holder, deadline)))
 
 
+@contextlib.contextmanager
+def stage(exe, target, deadline, groups=None):
+    """The program's session beside a record file of those groups (by
+    default GROUPS), with the target program once started; yields a Stage."""
+    with x.program_session(exe, deadline, "lanqilu-keys-", records=p.records(groups or GROUPS),
+                           start=False) as session:
+        s = Stage(session, target)
+        try:
+            yield s
+        finally:
+            s.stop()
+
+
 class Stage:
-    def __init__(self, server, exe, target, deadline, groups=None):
-        self.deadline = deadline
-        self.env = x.display_env(server.display)
-        self.program = self.target = self.directory = None
-        self.exe, self.target_exe = exe, target
-        self.groups = groups or GROUPS
+    def __init__(self, session, target):
+        self.session, self.target_exe = session, target
+        self.deadline, self.env, self.directory = session.deadline, session.env, session.home
+        self.program = self.target = self.window = None
 
     def start(self):
-        self.program, self.directory = p.start_program(self.exe, self.env, self.groups)
-        self.window = x.answer_greeting(self.env, self.deadline, self.program.pid, self.program)
+        self.window = self.session.start()
+        self.program = self.session.program
         self.target = p.Target([self.target_exe], self.env)
         self.target_window = x.wait_for(
             "the target window", lambda: x.visible_window(self.env, self.deadline, self.target.process.pid, "粘贴目标"),
@@ -98,73 +109,67 @@ class Stage:
     def stop(self):
         if self.target:
             self.target.stop()
-        x.stop(self.program)
-        if self.directory:
-            shutil.rmtree(self.directory, ignore_errors=True)
+        self.session.stop()
 
 
 def walk_the_groups(exe, target, deadline):
-    with x.live_display(deadline) as server:
-        s = Stage(server, exe, target, deadline)
-        try:
-            s.start()
-            t = s.target
-            name1, card1, phone1 = GROUPS[1]
-            s.xdo("key", "ctrl+alt+1")
-            t.wait_field(1, name1)
-            s.assert_marked_private()
-            s.xdo("key", "Tab", "ctrl+alt+2")
-            t.wait_field(2, card1)
-            s.xdo("key", "Tab", "ctrl+alt+3")
-            t.wait_field(3, phone1)
-            # Group 1 is used up: the next name is group 2's.
-            s.xdo("key", "shift+Tab", "shift+Tab", "ctrl+a", "ctrl+alt+1")
-            t.wait_field(1, GROUPS[2][0])
-            assert s.clipboard() == GROUPS[2][0], "the clipboard does not keep the pasted name"
+    with stage(exe, target, deadline) as s:
+        s.start()
+        t = s.target
+        name1, card1, phone1 = GROUPS[1]
+        s.xdo("key", "ctrl+alt+1")
+        t.wait_field(1, name1)
+        s.assert_marked_private()
+        s.xdo("key", "Tab", "ctrl+alt+2")
+        t.wait_field(2, card1)
+        s.xdo("key", "Tab", "ctrl+alt+3")
+        t.wait_field(3, phone1)
+        # Group 1 is used up: the next name is group 2's.
+        s.xdo("key", "shift+Tab", "shift+Tab", "ctrl+a", "ctrl+alt+1")
+        t.wait_field(1, GROUPS[2][0])
+        assert s.clipboard() == GROUPS[2][0], "the clipboard does not keep the pasted name"
 
-            # Done with group 2: group 6 is current, its page (第二页) in front,
-            # so the first copy button of the window is group 6's.
-            s.xdo("key", "ctrl+alt+0")
-            x.wait_for("group 6's page", lambda: (s.click(FIRST_COPY), s.clipboard() == GROUPS[6][0])[1],
-                       deadline, timeout=10)
-            s.assert_marked_private()
-            # On 第一页, group 1's name button is greyed: a click copies nothing.
-            s.click(FIRST_TAB)
-            # First seen in front: its third name button is empty group 3's,
-            # where 第二页's would copy group 8's name.
-            s.click(THIRD_COPY)
-            x.wait_for("第一页 in front", lambda: s.clipboard() == "", deadline, timeout=10)
-            # With our own window in front a key copies nothing (group 6's ID
-            # is marked and usable) and types nothing into our own boxes.
-            s.xdo("windowfocus", "--sync", s.window)
-            s.xdo("key", "ctrl+alt+2")
-            s.click(FIRST_COPY)
-            # The program owns the clipboard and answers xclip's request after
-            # the clicks that came before it: a copy would show here.
-            assert s.clipboard() == "", "a key in our own window or a used copy button copied: %r" % s.clipboard()
-            assert t.fields == {1: GROUPS[2][0], 2: card1, 3: phone1}, "target fields %r" % t.fields
+        # Done with group 2: group 6 is current, its page (第二页) in front,
+        # so the first copy button of the window is group 6's.
+        s.xdo("key", "ctrl+alt+0")
+        x.wait_for("group 6's page", lambda: (s.click(FIRST_COPY), s.clipboard() == GROUPS[6][0])[1],
+                   deadline, timeout=10)
+        s.assert_marked_private()
+        # On 第一页, group 1's name button is greyed: a click copies nothing.
+        s.click(FIRST_TAB)
+        # First seen in front: its third name button is empty group 3's,
+        # where 第二页's would copy group 8's name.
+        s.click(THIRD_COPY)
+        x.wait_for("第一页 in front", lambda: s.clipboard() == "", deadline, timeout=10)
+        # With our own window in front a key copies nothing (group 6's ID
+        # is marked and usable) and types nothing into our own boxes.
+        s.xdo("windowfocus", "--sync", s.window)
+        s.xdo("key", "ctrl+alt+2")
+        s.click(FIRST_COPY)
+        # The program owns the clipboard and answers xclip's request after
+        # the clicks that came before it: a copy would show here.
+        assert s.clipboard() == "", "a key in our own window or a used copy button copied: %r" % s.clipboard()
+        assert t.fields == {1: GROUPS[2][0], 2: card1, 3: phone1}, "target fields %r" % t.fields
 
-            # Nor with one of our message boxes in front: a save that failed
-            # (a folder stands where 信息.ini was) tells it in a box.
-            record_file = os.path.join(s.directory, "信息.ini")
-            os.remove(record_file)
-            os.mkdir(record_file)
-            s.click(SAVE)
-            box = x.wait_for("the save's error box",
-                             lambda: x.visible_window(s.env, deadline, s.program.pid, "错误："), deadline, timeout=10)
-            s.xdo("windowfocus", "--sync", box)
-            s.xdo("key", "ctrl+alt+2")
-            assert s.clipboard() == "", "a key with our message box in front copied: %r" % s.clipboard()
-            s.xdo("windowfocus", "--sync", box, "key", "Return")
-            x.wait_for("the error box to close",
-                       lambda: x.visible_window(s.env, deadline, s.program.pid, "错误：") is None, deadline, timeout=10)
-            assert t.fields == {1: GROUPS[2][0], 2: card1, 3: phone1}, "target fields %r" % t.fields
-            # Nothing was greyed: the same key in the target pastes group 6's ID.
-            s.focus_target()
-            s.xdo("key", "ctrl+a", "ctrl+alt+2")
-            t.wait_field(1, GROUPS[6][1])
-        finally:
-            s.stop()
+        # Nor with one of our message boxes in front: a save that failed
+        # (a folder stands where 信息.ini was) tells it in a box.
+        record_file = os.path.join(s.directory, "信息.ini")
+        os.remove(record_file)
+        os.mkdir(record_file)
+        s.click(SAVE)
+        box = x.wait_for("the save's error box",
+                         lambda: x.visible_window(s.env, deadline, s.program.pid, "错误："), deadline, timeout=10)
+        s.xdo("windowfocus", "--sync", box)
+        s.xdo("key", "ctrl+alt+2")
+        assert s.clipboard() == "", "a key with our message box in front copied: %r" % s.clipboard()
+        s.xdo("windowfocus", "--sync", box, "key", "Return")
+        x.wait_for("the error box to close",
+                   lambda: x.visible_window(s.env, deadline, s.program.pid, "错误：") is None, deadline, timeout=10)
+        assert t.fields == {1: GROUPS[2][0], 2: card1, 3: phone1}, "target fields %r" % t.fields
+        # Nothing was greyed: the same key in the target pastes group 6's ID.
+        s.focus_target()
+        s.xdo("key", "ctrl+a", "ctrl+alt+2")
+        t.wait_field(1, GROUPS[6][1])
     print("walk: group 1 pasted into three fields, group 2's name next, Ctrl+Alt+0 brought group 6's page; "
           "a key with our window or our message box in front did nothing")
     return 0
@@ -172,68 +177,59 @@ def walk_the_groups(exe, target, deadline):
 
 def person_without_phone(exe, target, deadline):
     people = {1: ("张三", "110105194912310021", ""), 2: ("李四", "110101199003070022", "13900139000")}
-    with x.live_display(deadline) as server:
-        s = Stage(server, exe, target, deadline, people)
-        try:
-            s.start()
-            t = s.target
-            s.xdo("key", "ctrl+alt+1")
-            t.wait_field(1, people[1][0])
-            s.xdo("key", "Tab", "ctrl+alt+2")
-            t.wait_field(2, people[1][1])
-            changes = t.changes
-            # No phone: nothing, and the next person's phone is not used up.
-            s.xdo("key", "Tab", "ctrl+alt+3")
-            s.xdo("key", "ctrl+alt+0", "ctrl+alt+3")
-            t.wait_field(3, people[2][2])
-            time.sleep(0.3)
-            assert t.changes == changes + 1, "the phone field changed %d times" % (t.changes - changes)
-            assert s.clipboard() == people[2][2]
-        finally:
-            s.stop()
+    with stage(exe, target, deadline, people) as s:
+        s.start()
+        t = s.target
+        s.xdo("key", "ctrl+alt+1")
+        t.wait_field(1, people[1][0])
+        s.xdo("key", "Tab", "ctrl+alt+2")
+        t.wait_field(2, people[1][1])
+        changes = t.changes
+        # No phone: nothing, and the next person's phone is not used up.
+        s.xdo("key", "Tab", "ctrl+alt+3")
+        s.xdo("key", "ctrl+alt+0", "ctrl+alt+3")
+        t.wait_field(3, people[2][2])
+        time.sleep(0.3)
+        assert t.changes == changes + 1, "the phone field changed %d times" % (t.changes - changes)
+        assert s.clipboard() == people[2][2]
     print("no phone: Ctrl+Alt+3 pasted nothing, Ctrl+Alt+0 then Ctrl+Alt+3 gave the next person's phone")
     return 0
 
 
 def keys_held(exe, target, deadline):
     people = {n: ("人%d" % n, "1101011990030700%02d" % n, "139000000%02d" % n) for n in (5, 6, 7)}
-    with x.live_display(deadline) as server:
-        s = Stage(server, exe, target, deadline, people)
-        try:
-            s.start()
-            t = s.target
-            # The digit pressed and let go while Ctrl and Alt stay down: a
-            # Ctrl+V now would reach the target as Ctrl+Alt+V.
-            s.xdo("keydown", "ctrl+alt")
-            s.xdo("key", "1")
-            time.sleep(0.3)
-            assert t.fields[1] == "", "pasted before the keys were let go: %r" % t.fields[1]
-            s.xdo("keyup", "ctrl+alt")
-            t.wait_field(1, people[5][0])
-            s.xdo("key", "Tab", "ctrl+alt+2")
-            t.wait_field(2, people[5][1])
-            s.xdo("key", "Tab", "ctrl+alt+3")
-            t.wait_field(3, people[5][2])
-            # Group 5 finished by a paste: 第二页 with group 6 comes to the front.
-            x.wait_for("第二页 in front", lambda: (s.click(FIRST_COPY), s.clipboard() == people[6][0])[1],
-                       deadline, timeout=10)
-            # Held down, Ctrl+Alt+0 repeats; it must move one person only: 6 to 7.
-            s.focus_target()
-            s.xdo("keydown", "ctrl+alt+0")
-            time.sleep(1.5)
-            s.xdo("keyup", "ctrl+alt+0")
-            s.xdo("key", "shift+Tab", "shift+Tab", "ctrl+a", "ctrl+alt+1")
-            t.wait_field(1, people[7][0])
-        finally:
-            s.stop()
+    with stage(exe, target, deadline, people) as s:
+        s.start()
+        t = s.target
+        # The digit pressed and let go while Ctrl and Alt stay down: a
+        # Ctrl+V now would reach the target as Ctrl+Alt+V.
+        s.xdo("keydown", "ctrl+alt")
+        s.xdo("key", "1")
+        time.sleep(0.3)
+        assert t.fields[1] == "", "pasted before the keys were let go: %r" % t.fields[1]
+        s.xdo("keyup", "ctrl+alt")
+        t.wait_field(1, people[5][0])
+        s.xdo("key", "Tab", "ctrl+alt+2")
+        t.wait_field(2, people[5][1])
+        s.xdo("key", "Tab", "ctrl+alt+3")
+        t.wait_field(3, people[5][2])
+        # Group 5 finished by a paste: 第二页 with group 6 comes to the front.
+        x.wait_for("第二页 in front", lambda: (s.click(FIRST_COPY), s.clipboard() == people[6][0])[1],
+                   deadline, timeout=10)
+        # Held down, Ctrl+Alt+0 repeats; it must move one person only: 6 to 7.
+        s.focus_target()
+        s.xdo("keydown", "ctrl+alt+0")
+        time.sleep(1.5)
+        s.xdo("keyup", "ctrl+alt+0")
+        s.xdo("key", "shift+Tab", "shift+Tab", "ctrl+a", "ctrl+alt+1")
+        t.wait_field(1, people[7][0])
     print("held: the paste waited for Ctrl and Alt; finishing group 5 turned to 第二页; "
           "a held Ctrl+Alt+0 moved one person")
     return 0
 
 
 def key_held_elsewhere(exe, target, holder, deadline):
-    with x.live_display(deadline) as server:
-        s = Stage(server, exe, target, deadline)
+    with stage(exe, target, deadline) as s:
         held = subprocess.Popen([holder, "2"], env=s.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:
             assert held.stdout.readline().strip() == b"held", "the holder could not grab Ctrl+Alt+2"
@@ -246,7 +242,6 @@ def key_held_elsewhere(exe, target, holder, deadline):
             s.target.wait_field(1, GROUPS[1][0])
         finally:
             x.stop(held)
-            s.stop()
     print("held: Ctrl+Alt+2 stayed with the client that had it, Ctrl+Alt+1 pasted")
     return 0
 

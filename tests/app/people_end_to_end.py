@@ -17,10 +17,7 @@ Usage: people_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
 Xvfb, xdotool, xclip, dbus-daemon or the AT-SPI bindings are missing. Bounded
 in time; always ends the program, Xvfb, xclip and the D-Bus session."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import a11y_session as a11y  # noqa: E402
@@ -45,30 +42,11 @@ GROUPS = ("第二组", "第三组", "第四组", "第六组")
 
 
 def main():
-    exe = sys.argv[1]
-    return a11y.run(["Xvfb", "xdotool", "xclip"], 100, lambda deadline: paste_people(exe, deadline))
+    return a11y.run_session(["Xvfb", "xdotool", "xclip"], 100, drive, "lanqilu-people-", records=RECORDS)
 
 
-def paste_people(exe, deadline):
-    directory = tempfile.mkdtemp(prefix="lanqilu-people-")
-    try:
-        copy, _ = x.program_beside(directory, exe, records=RECORDS)
-        with x.live_display(deadline) as server:
-            env = x.display_env(server.display)
-            program = subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL)
-            try:
-                window = x.answer_greeting(env, deadline, program.pid, program)
-                drive(a11y.Tree(program.pid), env, window, program, deadline)
-            finally:
-                x.stop(program)
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    print("people end to end: the dialog read through the accessibility bus; a paste key in it did nothing; "
-          "Esc left the boxes; Space unticked the second row and Enter filled groups 2 and 3")
-    return 0
-
-
-def drive(tree, env, window, program, deadline):
+def drive(tree, s, deadline):
+    env = s.env
     boxes = {(g, f): tree.wait_box(g + " " + f, deadline) for g in GROUPS for f in FIELDS}
 
     def text(key):
@@ -80,12 +58,13 @@ def drive(tree, env, window, program, deadline):
     # Another process owns the clipboard, as a spreadsheet does.
     clip = x.serve_clipboard(env, TABLE)
     try:
-        paste_and_check(tree, env, window, program, deadline, text, snapshot)
+        paste_and_check(tree, s, deadline, text, snapshot)
     finally:
         x.stop(clip)
 
 
-def paste_and_check(tree, env, window, program, deadline, text, snapshot):
+def paste_and_check(tree, s, deadline, text, snapshot):
+    env, window, program = s.env, s.window, s.program
     Atspi = tree.Atspi
     x.wait_for("the old name loaded", lambda: text(("第三组", "姓名")) == "旧名字", deadline, timeout=15)
     before = snapshot()
@@ -150,16 +129,16 @@ def paste_and_check(tree, env, window, program, deadline, text, snapshot):
     want.update({("第二组", f): ROWS[0][i] for i, f in enumerate(FIELDS)})
     want.update({("第三组", f): ROWS[2][i] for i, f in enumerate(FIELDS)})
     x.wait_for("groups 2 and 3 filled", lambda: snapshot() == want, deadline, timeout=15)
-    paste_calc_copy(tree, env, window, program, deadline, node, closed)
-    x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
-    code = program.wait(timeout=deadline.left(20))
-    assert code == 0, "exit code %d" % code
+    paste_calc_copy(tree, s, deadline, node, closed)
+    s.escape_ends_with_zero()
+    print("people end to end: the dialog read through the accessibility bus; a paste key in it did nothing; "
+          "Esc left the boxes; Space unticked the second row and Enter filled groups 2 and 3")
 
 
-def paste_calc_copy(tree, env, window, program, deadline, node, closed):
+def paste_calc_copy(tree, s, deadline, node, closed):
     """Calc's own clipboard bytes, pasted into 编辑框1_姓名: the dialog lists
     the expected people in order, and Enter puts them in groups 1 on."""
-    Atspi = tree.Atspi
+    Atspi, env, window, program = tree.Atspi, s.env, s.window, s.program
     people = expected_people(CALC_COPY)
     clip = x.serve_clipboard(env, copied(CALC_COPY))
     try:

@@ -11,7 +11,6 @@
 Usage: start_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when Xvfb,
 xdotool or xprop is missing. Bounded in time; always ends what it started."""
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -30,14 +29,15 @@ def main():
 
 
 def without_socket_file_under_a_panel(exe, deadline):
-    with x.live_display(deadline) as xvfb:
-        return _without_socket_file_under_a_panel(exe, deadline, xvfb.display)
+    with x.program_session(exe, deadline, start=False) as s:
+        return _without_socket_file_under_a_panel(s, deadline)
 
 
-def _without_socket_file_under_a_panel(exe, deadline, display):
-    keeper = program = directory = None
+def _without_socket_file_under_a_panel(s, deadline):
+    keeper = None
     try:
-        env = x.display_env(display)
+        env = s.env
+        display = env["DISPLAY"]
         # A client that stays, so the work area outlives every other client
         # even on a server that resets. It prints the root property once it
         # is connected.
@@ -54,20 +54,16 @@ def _without_socket_file_under_a_panel(exe, deadline, display):
                      "-set", "_NET_WORKAREA", ", ".join(map(str, area)))
         assert done.returncode == 0, "xprop could not set the work area: %s" % done.stderr.decode()
 
-        program, directory = x.start_program(exe, env)
-        window = x.answer_greeting(env, deadline, program.pid, program)
+        window = s.start()
         shell = x.run(env, deadline, "xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
         geometry = dict(line.split("=", 1) for line in shell.split())
         left, top = int(geometry["X"]), int(geometry["Y"])
         expected = (area[0] + (area[2] - OUTER_WIDTH) // 2, area[1] + (area[3] - OUTER_HEIGHT) // 2)
         assert (left, top) == expected, "window at %d,%d on a %dx%d screen with a %d px panel; expected %d,%d" % (
             left, top, width, height, PANEL, *expected)
-        assert program.poll() is None, "the program ended"
+        assert s.program.poll() is None, "the program ended"
     finally:
-        x.stop(program)
         x.stop(keeper)
-        if directory:
-            shutil.rmtree(directory, ignore_errors=True)
     print("started without the socket file; window at %d,%d, below the %d px panel" % (left, top, PANEL))
     return 0
 

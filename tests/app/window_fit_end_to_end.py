@@ -7,10 +7,7 @@ keeps its own size. Heights read with xdotool, in the screen's pixels.
 Usage: window_fit_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped)
 when Xvfb or xdotool is missing."""
 import os
-import subprocess
 import sys
-import tempfile
-import shutil
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import x11_session as x  # noqa: E402
@@ -23,36 +20,28 @@ def main():
     return x.run_test(["Xvfb", "xdotool"], 100, lambda deadline: fit(exe, deadline))
 
 
-def geometry(env, deadline, scale):
-    directory = tempfile.mkdtemp(prefix="lanqilu-fit-")
+def geometry(s, scale):
+    """The main window's top and height at that scale of Qt's."""
+    s.env["QT_SCALE_FACTOR"] = str(scale)
     try:
-        copy, _ = x.program_beside(directory, exe_path)
-        run_env = dict(env, QT_SCALE_FACTOR=str(scale))
-        program = subprocess.Popen([copy], env=run_env, cwd=directory, stdout=subprocess.DEVNULL)
-        try:
-            window = x.answer_greeting(run_env, deadline, program.pid, program)
-            out = x.run(run_env, deadline, "xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
-            values = dict(line.split("=", 1) for line in out.split())
-            return int(values["Y"]), int(values["HEIGHT"])
-        finally:
-            x.stop(program)
+        window = s.start()
+        out = x.run(s.env, s.deadline, "xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["Y"]), int(values["HEIGHT"])
     finally:
-        shutil.rmtree(directory, ignore_errors=True)
+        s.stop()
 
 
 def fit(exe, deadline):
-    global exe_path
-    exe_path = exe
-    with x.live_display(deadline, screen="1280x%dx24" % SCREEN_HEIGHT) as server:
-        env = x.display_env(server.display)
-        top, height = geometry(env, deadline, 1.6)
+    with x.program_session(exe, deadline, "lanqilu-fit-", screen="1280x%dx24" % SCREEN_HEIGHT, start=False) as s:
+        top, height = geometry(s, 1.6)
         assert top >= 0 and top + height <= SCREEN_HEIGHT, \
             "at scale 1.6 the window spans %d to %d on a screen %d high" % (top, top + height, SCREEN_HEIGHT)
         # Just enough: what is given up is the room kept for a frame (29
         # logical pixels; no window manager draws one here) and a few more.
         assert height >= SCREEN_HEIGHT - 29 * 1.6 - 8, "at scale 1.6 the window shrank to %d of %d" % (
             height, SCREEN_HEIGHT)
-        top_1, height_1 = geometry(env, deadline, 1)
+        top_1, height_1 = geometry(s, 1)
         assert height_1 == 671, "at scale 1 the window (without a frame here) is %d high, not 671" % height_1
     print("window fit: at scale 1.6 on a 1280 x 1024 screen the window is %d px high from y %d "
           "(%d at its own size); at scale 1 it keeps its 671 px" % (height, top, int(671 * 1.6)))

@@ -15,12 +15,8 @@ the new one, saying so in a box.
 Usage: load_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when Xvfb,
 xdotool, xclip or xprop is missing. Bounded in time; always ends the program and
 Xvfb and removes its directories."""
-import contextlib
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import x11_session as x  # noqa: E402
@@ -53,19 +49,13 @@ def main():
 
 
 def load(exe, deadline):
-    root = tempfile.mkdtemp(prefix="lanqilu-e2e-load-")
-    program = None
-    with contextlib.ExitStack() as stack:
-        stack.callback(shutil.rmtree, root, ignore_errors=True)
-        xvfb = stack.enter_context(x.live_display(deadline))
-        stack.callback(lambda: x.stop(program))
-        env = x.display_env(xvfb.display)
-        env["HOME"] = os.path.join(root, "home")
-        env["XDG_DATA_HOME"] = os.path.join(root, "data")
+    # Each start from a program folder of its own, all in one scratch folder.
+    with x.program_session(exe, deadline, "lanqilu-e2e-load-", home="program0", cwd=".", private_home=True,
+                           start=False) as s:
+        env, root = s.env, s.folder
 
         def click(window, place):
-            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
-            x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, place), "click", "1")
+            s.click(place, window)
 
         def expect_copied(window, button, expected, what):
             """A field of group 1 as another process reads it from the clipboard."""
@@ -83,9 +73,9 @@ def load(exe, deadline):
                 raise AssertionError("%s: the clipboard holds %r, not %r" % (what, seen[-1:], expected))
 
         for n, (name, encode) in enumerate(ENCODINGS):
-            copy, record_file = x.program_beside(os.path.join(root, "program%d" % n), exe, records=encode(TEXT))
-            program = subprocess.Popen([copy], env=env, cwd=root, stdout=subprocess.DEVNULL)
-            window = x.answer_greeting(env, deadline, program.pid, program)
+            s.place(os.path.join(root, "program%d" % n), encode(TEXT))
+            record_file, window = s.record_file, s.start()
+            program = s.program
 
             expect_copied(window, r.NAME_COPY, "张三", name)
             click(window, r.SAVE)
@@ -116,13 +106,12 @@ def load(exe, deadline):
                 expect_copied(window, r.NAME_COPY, "李四", "after a failed 读取配置")
                 assert os.path.getsize(record_file) == 17 << 20, "the unreadable file was changed"
 
-            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
-            code = program.wait(timeout=deadline.left(20))
-            assert code == 0, "%s: exit code %d" % (name, code)
+            s.escape_ends_with_zero("%s: exit code" % name)
         for n, (name, foreign) in enumerate(FOREIGN):
             folder = os.path.join(root, "foreign%d" % n)
-            copy, record_file = x.program_beside(folder, exe, records=foreign)
-            program = subprocess.Popen([copy], env=env, cwd=root, stdout=subprocess.DEVNULL)
+            s.place(folder, foreign)
+            s.start(answer=False)
+            record_file, program = s.record_file, s.program
             greeting = x.wait_for("%s: the greeting" % name,
                                   lambda: x.visible_window(env, deadline, program.pid, "信息："), deadline)
             x.run(env, deadline, "xdotool", "windowfocus", "--sync", greeting, "key", "Return")
@@ -140,9 +129,8 @@ def load(exe, deadline):
             assert r.file_bytes(os.path.join(folder, kept[0])) == foreign, "%s: the kept file differs" % name
             assert r.file_bytes(record_file) == r.gbk(r.saved_file({})), "%s: the new file" % name
             x.run(env, deadline, "xdotool", "windowfocus", "--sync", box, "key", "Return")
-            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
-            code = program.wait(timeout=deadline.left(20))
-            assert code == 0, "%s: exit code %d" % (name, code)
+            s.window = window
+            s.escape_ends_with_zero("%s: exit code" % name)
     print("load end to end: GBK, UTF-8 with and without a mark and UTF-16LE and BE load and save as GBK with "
           "配置 kept; 读取配置 shows a changed file and keeps the boxes on an unreadable one; a file without "
           "records is told at start and kept aside by 保存配置")

@@ -8,12 +8,8 @@ unticking 记住配置 and saving keep 假, and a restart then loads nothing.
 Usage: records_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
 Xvfb, xdotool or xclip is missing. Bounded in time; always ends the program
 and Xvfb and removes its directories."""
-import contextlib
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import x11_session as x  # noqa: E402
@@ -66,73 +62,44 @@ def file_bytes(path):
 
 
 def save_and_load(exe, deadline):
-    root = tempfile.mkdtemp(prefix="lanqilu-e2e-records-")
-    program = None
-    with contextlib.ExitStack() as stack:
-        stack.callback(shutil.rmtree, root, ignore_errors=True)
-        program_dir, work = os.path.join(root, "program"), os.path.join(root, "work")
-        os.mkdir(work)
-        copy, record_file = x.program_beside(program_dir, exe, records=gbk(BESIDE))
-
-        xvfb = stack.enter_context(x.live_display(deadline))
-        # Ended before its display goes.
-        stack.callback(lambda: x.stop(program))
-        env = x.display_env(xvfb.display)
-        # The program folder can be written, so the data folder is not used;
-        # should it be, it is not the developer's own.
-        env["HOME"] = os.path.join(root, "home")
-        env["XDG_DATA_HOME"] = os.path.join(root, "data")
-
-        def start():
-            nonlocal program
-            program = subprocess.Popen([copy], env=env, cwd=work, stdout=subprocess.DEVNULL)
-            return program, x.answer_greeting(env, deadline, program.pid, program)
-
-        def click(window, place):
-            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
-            x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, place), "click", "1")
+    # The program folder can be written, so the data folder is not used;
+    # should it be, it is not the developer's own.
+    with x.program_session(exe, deadline, "lanqilu-e2e-records-", records=gbk(BESIDE), home="program",
+                           cwd="work", private_home=True, start=False) as s:
+        record_file, work = s.record_file, s.cwd
 
         def wait_for_file(what, expected):
             x.wait_for(what, lambda: file_bytes(record_file) == expected, deadline, timeout=15)
 
-        def close(p, window):
-            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window, "key", "Escape")
-            code = p.wait(timeout=deadline.left(20))
-            assert code == 0, "exit code %d" % code
-
         # Loaded at start (no flag: remembered): a loaded name reaches another process.
-        program, window = start()
-        click(window, NAME_COPY)
-
-        def clipboard():
-            out = x.run(env, deadline, "xclip", "-o", "-selection", "clipboard", timeout=5)
-            return out.stdout if out.returncode == 0 and out.stdout else None
-        got = x.wait_for("the clipboard", clipboard, deadline, timeout=10)
+        s.start()
+        s.click(NAME_COPY)
+        got = x.wait_for("the clipboard", s.clipboard, deadline, timeout=10)
         assert got == "张三".encode(), "clipboard holds %r" % got.decode(errors="replace")
 
         # 保存配置 writes beside the program, not in the working directory.
-        click(window, SAVE)
+        s.click(SAVE)
         saved = gbk(saved_file(LOADED))
         wait_for_file("the save", saved)
         assert os.listdir(work) == [], "the working directory got %s" % os.listdir(work)
 
         # Unticking 记住配置 writes 假; a save keeps it (the new file is a new inode).
-        click(window, REMEMBER)
+        s.click(REMEMBER)
         wait_for_file("假 after the click", saved + gbk(FLAG_FALSE))
         inode = os.stat(record_file).st_ino
-        click(window, SAVE)
+        s.click(SAVE)
         x.wait_for("the second save", lambda: os.stat(record_file).st_ino != inode, deadline, timeout=15)
         assert file_bytes(record_file) == saved + gbk(FLAG_FALSE), "the save dropped the flag"
-        close(program, window)
+        s.escape_ends_with_zero()
 
         # A restart loads nothing: a save then writes empty groups, and still 假.
-        program, window = start()
+        s.start()
         assert file_bytes(record_file) == saved + gbk(FLAG_FALSE), "the start wrote the file"
-        click(window, SAVE)
+        s.click(SAVE)
         wait_for_file("the save after the restart", gbk(saved_file({}) + FLAG_FALSE))
-        close(program, window)
+        s.escape_ends_with_zero()
         assert os.listdir(work) == [], "the working directory got %s" % os.listdir(work)
-        assert sorted(os.listdir(program_dir)) == sorted([os.path.basename(exe), "信息.ini"])
+        assert sorted(os.listdir(s.home)) == sorted([os.path.basename(exe), "信息.ini"])
     print("records end to end: loaded beside the program, copied, saved there, 假 kept by a save, "
           "nothing loaded after the restart")
     return 0

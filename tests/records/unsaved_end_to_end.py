@@ -14,14 +14,10 @@
 Usage: unsaved_end_to_end.py PATH_TO_lanqilu_e2e. Exits 77 (skipped) when
 Xvfb, xdotool or xclip is missing. Bounded in time; always ends the program
 and Xvfb and removes its directories."""
-import contextlib
 import os
-import shutil
 import signal
 import stat
-import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -47,31 +43,18 @@ def main():
 
 
 def drive(exe, deadline):
-    root = tempfile.mkdtemp(prefix="lanqilu-e2e-unsaved-")
-    program = None
-    with contextlib.ExitStack() as stack:
-        stack.callback(shutil.rmtree, root, ignore_errors=True)
-        program_dir = os.path.join(root, "纪念币 工具")
-        original = r.gbk(r.saved_file(BESIDE))
-        copy_exe, record_file = x.program_beside(program_dir, exe, records=original)
+    original = r.gbk(r.saved_file(BESIDE))
+    with x.program_session(exe, deadline, "lanqilu-e2e-unsaved-", records=original, home="纪念币 工具",
+                           cwd=".", private_home=True, start=False) as s:
+        env, program_dir, record_file = s.env, s.home, s.record_file
         unsaved = os.path.join(program_dir, ".信息.ini.unsaved")
-        xvfb = stack.enter_context(x.live_display(deadline))
-        stack.callback(lambda: x.stop(program))
-        env = x.display_env(xvfb.display)
-        env["HOME"] = os.path.join(root, "home")
-        env["XDG_DATA_HOME"] = os.path.join(root, "data")
-
-        def start():
-            nonlocal program
-            program = subprocess.Popen([copy_exe], env=env, cwd=root, stdout=subprocess.DEVNULL)
-            return x.answer_greeting(env, deadline, program.pid, program)
 
         def question():
-            return x.visible_window(env, deadline, program.pid, QUESTION)
+            return x.visible_window(env, deadline, s.program.pid, QUESTION)
 
         def wait_question():
             box = x.wait_for("the question", question, deadline, timeout=15)
-            assert x.visible_window(env, deadline, program.pid, "岚栖录"), "the question came before the window"
+            assert x.visible_window(env, deadline, s.program.pid, "岚栖录"), "the question came before the window"
             return box
 
         def key(window, *keys):
@@ -81,20 +64,17 @@ def drive(exe, deadline):
             # Once the window has put the focus where the start puts it, which
             # would otherwise take it back from the click.
             time.sleep(1)
-            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
-            x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, NAME4_BOX), "click", "1")
+            s.click(NAME4_BOX, window)
             x.run(env, deadline, "xdotool", "type", "--delay", "20", text)
 
         def clipboard():
-            out = x.run(env, deadline, "xclip", "-o", "-selection", "clipboard", timeout=5)
-            return out.stdout.decode() if out.returncode == 0 else ""
+            return (s.clipboard() or b"").decode()
 
         def name4_holds(window, expected):
             """Whether 第四组's name box holds expected, by its copy button and
             the clipboard; 第一组's name (张三) goes there first, so that an
             empty box is told from a click that did nothing. Once a run."""
-            x.run(env, deadline, "xdotool", "windowfocus", "--sync", window)
-            x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, NAME1_COPY), "click", "1")
+            s.click(NAME1_COPY, window)
             x.wait_for("张三 on the clipboard", lambda: clipboard() == "张三", deadline, timeout=10)
             x.run(env, deadline, "xdotool", "mousemove", "--window", window, *map(str, NAME4_COPY), "click", "1")
             try:
@@ -104,16 +84,11 @@ def drive(exe, deadline):
                 return False
             return True
 
-        def escape(window):
-            key(window, "Escape")
-            code = program.wait(timeout=deadline.left(20))
-            assert code == 0, "exit code %d" % code
-
         # 1. Esc within the second of typing: the copy is written at close.
-        window = start()
+        window = s.start()
         assert question() is None, "a question without a copy"
         type_name4(window, "lisi")
-        escape(window)
+        s.escape_ends_with_zero()
         assert os.path.exists(unsaved), "no copy after typing and Esc: %s" % os.listdir(program_dir)
         assert stat.S_IMODE(os.stat(unsaved).st_mode) == 0o600, "copy mode %o" % os.stat(unsaved).st_mode
         held = r.file_bytes(unsaved)
@@ -121,16 +96,16 @@ def drive(exe, deadline):
         assert r.file_bytes(record_file) == original, "信息.ini changed without a save"
 
         # 2. Offered back; Yes fills the box, 信息.ini stays.
-        window = start()
+        window = s.start()
         key(wait_question(), "Return")
         x.wait_for("the question to go", lambda: question() is None, deadline, timeout=10)
         assert name4_holds(window, "lisi"), "Yes did not put the text back"
         assert r.file_bytes(record_file) == original, "Yes wrote 信息.ini"
-        escape(window)
+        s.escape_ends_with_zero()
         assert os.path.exists(unsaved), "the copy went though nothing was saved"
 
         # 3. Esc on the question does nothing; No removes the copy.
-        window = start()
+        window = s.start()
         box = wait_question()
         key(box, "Escape")
         time.sleep(1)
@@ -139,16 +114,16 @@ def drive(exe, deadline):
         key(box, "alt+n")
         x.wait_for("the copy to go after No", lambda: not os.path.exists(unsaved), deadline, timeout=10)
         assert name4_holds(window, ""), "No changed the box"
-        escape(window)
+        s.escape_ends_with_zero()
 
         # 4. kill -9 two seconds after typing: the text is offered again.
-        window = start()
+        window = s.start()
         type_name4(window, "wangwu")
         time.sleep(2)
-        program.send_signal(signal.SIGKILL)
-        program.wait(timeout=10)
+        s.program.send_signal(signal.SIGKILL)
+        s.program.wait(timeout=10)
         assert os.path.exists(unsaved), "no copy two seconds after typing"
-        window = start()
+        window = s.start()
         key(wait_question(), "Return")
         x.wait_for("the question to go", lambda: question() is None, deadline, timeout=10)
         assert name4_holds(window, "wangwu"), "the killed program's text was not offered back"
@@ -156,7 +131,7 @@ def drive(exe, deadline):
         saved = r.gbk(r.saved_file({**BESIDE, (4, "姓名"): "wangwu"}))
         x.wait_for("the save", lambda: r.file_bytes(record_file) == saved, deadline, timeout=15)
         x.wait_for("the copy to go after the save", lambda: not os.path.exists(unsaved), deadline, timeout=10)
-        escape(window)
+        s.escape_ends_with_zero()
         assert sorted(os.listdir(program_dir)) == sorted([os.path.basename(exe), "信息.ini"]), os.listdir(program_dir)
     print("unsaved end to end: copy written at Esc (mode 600), offered back, Yes restores without writing "
           "信息.ini, Esc on the question does nothing, No removes it, kill -9 after 2 s loses nothing")

@@ -6,7 +6,8 @@ name and role, an edit box's text, a table's rows).
 A test's main() is run(tools, seconds, test): it starts the script again
 under the system's Python when the AT-SPI bindings are missing from the one
 running it, skips (exit 77) without the tools or the bindings, and runs
-test(deadline) on the bus with accessibility on."""
+test(deadline) on the bus with accessibility on; or run_session(), for a test
+that drives one session of the program given on the command line."""
 import os
 import signal
 import subprocess
@@ -51,6 +52,20 @@ def run(tools, seconds, test):
         atspi()[0].init()
         return test(deadline)
     return x.report(lambda: with_session_bus(on_the_bus, deadline))
+
+
+def run_session(tools, seconds, drive, prefix, **options):
+    """As run(), for a test that drives one session of the program named by
+    the first argument (see x11_session.program_session, which takes the
+    options): drive(tree, session, deadline), with the program's accessible
+    tree."""
+    exe = sys.argv[1]
+
+    def test(deadline):
+        with x.program_session(exe, deadline, prefix, **options) as session:
+            drive(Tree(session.program.pid), session, deadline)
+        return 0
+    return run(tools, seconds, test)
 
 
 def with_session_bus(test, deadline):

@@ -1,11 +1,8 @@
-"""The global paste keys' stage: the real program started beside a record
-file of chosen groups, and a target program with three text fields whose
-every change is read from its output. Used by the end-to-end test and the
-latency bench."""
-import os
-import shutil
+"""The global paste keys' stage: a record file of chosen groups for the real
+program to start beside (see x11_session.program_session), and a target
+program with three text fields whose every change is read from its output.
+Used by the end-to-end test and the latency bench."""
 import subprocess
-import tempfile
 import threading
 import time
 
@@ -28,22 +25,6 @@ def records(groups):
     for n, (name, card, phone) in sorted(groups.items()):
         lines += ["[第%s组]" % numeral(n), "姓名=" + name, "身份证=" + card, "手机号=" + phone]
     return ("\r\n".join(lines) + "\r\n").encode("gb18030")
-
-
-def write_records(directory, groups):
-    with open(os.path.join(directory, "信息.ini"), "wb") as f:
-        f.write(records(groups))
-
-
-def start_program(exe, env, groups, command=None):
-    """Copies the program into a fresh directory beside its record file and
-    starts it; returns (process, directory)."""
-    directory = tempfile.mkdtemp(prefix="lanqilu-keys-")
-    copy = os.path.join(directory, os.path.basename(exe))
-    shutil.copy2(exe, copy)
-    write_records(directory, groups)
-    args = (command or []) + [copy]
-    return subprocess.Popen(args, env=env, cwd=directory, stdout=subprocess.DEVNULL), directory
 
 
 class Target:

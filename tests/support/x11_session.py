@@ -173,15 +173,6 @@ def display_env(display):
     return env
 
 
-def start_program(exe, env):
-    """Copies the program into a fresh directory and starts it there; returns
-    (process, directory). The directory holds the program's record file."""
-    directory = tempfile.mkdtemp(prefix="lanqilu-e2e-")
-    copy = os.path.join(directory, os.path.basename(exe))
-    shutil.copy2(exe, copy)
-    return subprocess.Popen([copy], env=env, cwd=directory, stdout=subprocess.DEVNULL), directory
-
-
 def visible_window(env, deadline, pid, title):
     """The id of the program's visible window with that title, or None."""
     found = run(env, deadline, "xdotool", "search", "--onlyvisible", "--pid", str(pid))
@@ -252,42 +243,106 @@ def stop(process):
 
 
 class Session:
-    """What a test drives: the display's environment, the program, the
-    directory it runs in, and its main window once the greeting is answered."""
-    env = program = directory = window = None
+    """The real program under an Xvfb of the test's own: the display's
+    environment, the scratch folder, the folder the program lies in (home,
+    also "directory") with its record file, the folder it is started from
+    (cwd), its process and, once the greeting is answered, its main window."""
+
+    def __init__(self, source, deadline, folder, env):
+        self.source, self.deadline, self.folder, self.env = source, deadline, folder, env
+        self.home = self.cwd = self.exe = self.record_file = self.program = self.window = None
+
+    @property
+    def directory(self):
+        return self.home
+
+    def place(self, home, records=None):
+        """Copies the program into home (made when missing), with a 信息.ini
+        of those bytes beside it when given; the next start starts that copy."""
+        self.home = home
+        self.exe, self.record_file = program_beside(home, self.source, records=records)
+
+    def start(self, answer=True):
+        """Starts the program and answers its greeting unless told not to;
+        returns the main window."""
+        self.window = None
+        self.program = subprocess.Popen([self.exe], env=self.env, cwd=self.cwd, stdout=subprocess.DEVNULL)
+        return self.answer() if answer else None
+
+    def answer(self):
+        """Answers the greeting (see answer_greeting); returns the main window."""
+        self.window = answer_greeting(self.env, self.deadline, self.program.pid, self.program)
+        return self.window
+
+    def xdo(self, *args):
+        return run(self.env, self.deadline, "xdotool", *args)
+
+    def click(self, place, window=None):
+        """A click at a place relative to the window, brought to the front."""
+        window = window or self.window
+        self.xdo("windowfocus", "--sync", window)
+        self.xdo("mousemove", "--window", window, *map(str, place), "click", "1")
+
+    def clipboard(self):
+        """The clipboard's bytes as another program reads them, or None."""
+        out = run(self.env, self.deadline, "xclip", "-o", "-selection", "clipboard", timeout=5)
+        return out.stdout if out.returncode == 0 else None
+
+    def escape_ends_with_zero(self, what="exit code"):
+        """Esc in the main window ends the program, with code 0."""
+        self.xdo("windowfocus", "--sync", self.window, "key", "Escape")
+        code = self.program.wait(timeout=self.deadline.left(20))
+        assert code == 0, "%s %d" % (what, code)
+
+    def stop(self):
+        stop(self.program)
 
 
 @contextlib.contextmanager
-def program_session(exe, deadline):
-    """Starts Xvfb (see live_display) and the program, answers the greeting,
-    and yields a Session; afterwards ends the program and Xvfb and removes the
-    directory. When Xvfb dies before the greeting is answered, both start once
+def program_session(exe, deadline, prefix="lanqilu-e2e-", records=None, home=None, cwd=None,
+                    private_home=False, env=None, screen="1024x768x24", answer=True, start=True):
+    """Copies the program into a fresh folder (or into home, a folder of that
+    name inside it) beside a 信息.ini of those bytes when given, starts Xvfb
+    (see live_display) and the program from that folder (or from cwd, another
+    one inside it), answers the greeting unless told not to, and yields a
+    Session; start=False leaves the start to the test. private_home points
+    HOME and the data folder into the scratch folder, away from the
+    developer's own; env holds further changes to the program's environment
+    (a name given None is removed). Afterwards ends the program and Xvfb and removes the
+    folder. When Xvfb dies before the greeting is answered, both start once
     more on a new display."""
     for attempt in (1, 2):
-        with live_display(deadline) as server:
-            session = Session()
-            try:
-                session.env = display_env(server.display)
-                session.program, session.directory = start_program(exe, session.env)
-                session.window = answer_greeting(session.env, deadline, session.program.pid, session.program)
-            except AssertionError:
-                end_program(session)
-                if attempt == 1 and not server.alive():
-                    print("Xvfb died before the greeting; starting again.", server.describe())
-                    continue
-                raise
-            try:
-                yield session
-            finally:
-                end_program(session)
-            return
-
-
-def end_program(session):
-    stop(session.program)
-    if session.directory:
-        shutil.rmtree(session.directory, ignore_errors=True)
-        session.directory = None
+        folder = tempfile.mkdtemp(prefix=prefix)
+        try:
+            with live_display(deadline, screen=screen) as server:
+                program_env = display_env(server.display)
+                if private_home:
+                    program_env["HOME"] = os.path.join(folder, "home")
+                    program_env["XDG_DATA_HOME"] = os.path.join(folder, "data")
+                for name, value in (env or {}).items():
+                    program_env.pop(name, None)
+                    if value is not None:
+                        program_env[name] = value
+                session = Session(exe, deadline, folder, program_env)
+                session.place(os.path.join(folder, home) if home else folder, records)
+                session.cwd = os.path.join(folder, cwd) if cwd else session.home
+                os.makedirs(session.cwd, exist_ok=True)
+                try:
+                    if start:
+                        session.start(answer)
+                except AssertionError:
+                    session.stop()
+                    if attempt == 1 and not server.alive():
+                        print("Xvfb died before the greeting; starting again.", server.describe())
+                        continue
+                    raise
+                try:
+                    yield session
+                finally:
+                    session.stop()
+                return
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 def report(test):
