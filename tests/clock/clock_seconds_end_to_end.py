@@ -42,6 +42,10 @@ import x11_session as x  # noqa: E402
 OFFSET = 1234.37
 WATCH = 30.0
 SETTLE = 10.0
+# The program splits a narrow interval around the page's turn evenly, and
+# never aims more than 10 ms before where the turn could be: a second shown
+# that early is its design, one shown earlier a fault.
+MOST_EARLY = 0.010
 PREFIX = "当前北京时间为："
 TIME = re.compile(r"(\d+)年(\d+)月(\d+)日(?:(\d+)时)?(?:(\d+)分)?(?:(\d+)秒)?$")
 
@@ -126,7 +130,8 @@ def judge_changes(changes, start, delay, limit, how, name, tight=True):
     late = []  # (at most, at least) ms after the page's turn
     for second, seen, written_after in watched:
         turn = second - OFFSET  # the page's own turn, on the wall clock
-        assert seen >= turn, "second %d seen %.1f ms before the page's turn" % (second, (turn - seen) * 1000)
+        assert seen >= turn - MOST_EARLY, \
+            "second %d seen %.1f ms before the page's turn" % (second, (turn - seen) * 1000)
         late.append(((seen - turn) * 1000, (written_after - turn) * 1000))
     most = sorted(at_most for at_most, _ in late)
     least = sorted(at_least for _, at_least in late)
@@ -173,7 +178,7 @@ def judge_painted(changes, start, delay, limit, how, name):
           "median, %.1f ms at the 95th percentile, %.1f ms at worst, %.1f ms at the earliest; %s"
           % (name, delay * 1000, len(late), statistics.median(most), most[int(0.95 * (len(most) - 1))], most[-1],
              most[0], how))
-    assert most[0] >= -10, "a second painted %.1f ms before the page's turn" % -most[0]
+    assert most[0] >= -MOST_EARLY * 1000, "a second painted %.1f ms before the page's turn" % -most[0]
     over = ["second %d: %.1f to %.1f ms" % (watched[i][0], at_least, at_most)
             for i, (at_most, at_least) in enumerate(late) if at_most > limit * 1000]
     if over:
