@@ -776,6 +776,14 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
       }
       EXPECT_GE(column(0), string_width(w("第二十五组")) + 16 + 12) << "the tick and 第二十五组 do not fit";
       notes_whole(dialog);
+      // No duplicates' tick to show, and room for every row: no blank band
+      // between the lines passed over and the buttons.
+      if (!IsWindowVisible(GetDlgItem(dialog, kPreviewDuplicatesId))) {
+        RECT passed, ok;
+        GetWindowRect(GetDlgItem(dialog, kPreviewPassedId), &passed);
+        GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+        EXPECT_LE(ok.top - passed.bottom, scaled(14)) << "a blank band above the buttons";
+      }
       RECT list_rect;
       GetClientRect(list, &list_rect);
       int columns = 0;
@@ -900,6 +908,15 @@ TEST_F(Win32WindowTest, AGroupOutsideTheBlockHoldingAPersonOfThePasteIsNamedAndE
           RECT r;
           GetClientRect(tick, &r);
           EXPECT_LE(caption_extent(tick, window_text(tick)).cx + GetSystemMetrics(SM_CXMENUCHECK), r.right);
+          // The list gave the tick its row and still shows every person.
+          EXPECT_GE(SendMessageW(preview_list(dialog), LVM_GETCOUNTPERPAGE, 0, 0), 10);
+          RECT list, tick_rect;
+          GetWindowRect(preview_list(dialog), &list);
+          GetWindowRect(tick, &tick_rect);
+          EXPECT_LE(list.bottom, tick_rect.top) << "the list runs over the tick";
+          RECT ok;
+          GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+          EXPECT_LE(tick_rect.bottom, ok.top) << "the tick runs over the buttons";
           if (keep) SendMessageW(tick, BM_CLICK, 0, 0);
           PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         },

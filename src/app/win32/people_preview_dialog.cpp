@@ -359,9 +359,10 @@ void PreviewDialog::place(const RECT* suggested) {
   const int passed_height =
       passed_count == 0 ? 0 : std::min(passed_count, kMostPassedLinesShown) * (line - scale(2)) + edge_y + scale(6);
   const int bottom_row = std::max(button_height, line + scale(4));
-  // Kept whether the duplicates' tick shows or not, so that the list keeps
-  // its rows when a tick change brings it.
+  // The duplicates' tick's row: the list keeps its rows when a tick change
+  // brings it.
   const int duplicates_row = line + scale(4) + small_gap;
+  const bool duplicates_shown = (GetWindowLongPtrW(duplicates_, GWL_STYLE) & WS_VISIBLE) != 0;
 
   // The frame is whatever Windows draws around this dialog now.
   RECT outer{}, client{};
@@ -401,11 +402,16 @@ void PreviewDialog::place(const RECT* suggested) {
   const int width = list_w + 2 * margin;
   const int height = client_height();
   placed_list_width_ = list_w;
+  // With room for every row, the list takes the tick's row while the tick
+  // is hidden (no blank band) and gives it back when it comes; where the
+  // screen is short of rows, the row is kept empty so no row goes.
+  const int lent_to_list = !duplicates_shown && rows_shown >= count ? duplicates_row : 0;
 
   int y = margin;
   MoveWindow(summary_, margin, y, list_w, line, FALSE);
   y += line + small_gap;
-  const int list_h = header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0) + list_extra_;
+  const int list_h =
+      header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0) + list_extra_ + lent_to_list;
   MoveWindow(list_, margin, y, list_w, list_h, FALSE);
   y += list_h + gap;
   MoveWindow(passed_label_, margin, y, list_w, line, FALSE);
@@ -415,7 +421,7 @@ void PreviewDialog::place(const RECT* suggested) {
     y += passed_height + gap;
   }
   MoveWindow(duplicates_, margin, y, list_w, line + scale(4), FALSE);
-  y += duplicates_row;
+  y += duplicates_row - lent_to_list;
   const int bottom_middle = y + bottom_row / 2;
   const int clear_height = line + scale(4);
   MoveWindow(clear_, margin, bottom_middle - clear_height / 2, list_w - 2 * button_width - small_gap - gap,
@@ -476,13 +482,6 @@ void PreviewDialog::refresh() {
       SendMessageW(list_, LVM_REDRAWITEMS, i, static_cast<LPARAM>(i));
   }
   shown_ = rows;
-  // A note a tick brought ("将替换：…") is read whole: its column widens,
-  // and the dialog with it, where it stands, as far as the work area lets.
-  if (measure_columns()) {
-    RECT now;
-    GetWindowRect(hwnd_, &now);
-    place(&now);
-  }
   const Text caption = clear_later_caption(preview_, ticked);
   if (caption.empty()) {
     if (GetFocus() == clear_) SetFocus(list_);
@@ -492,12 +491,22 @@ void PreviewDialog::refresh() {
     ShowWindow(clear_, SW_SHOW);
   }
   const Text duplicates = clear_duplicates_caption(preview_, ticked);
+  const bool duplicates_were_shown = (GetWindowLongPtrW(duplicates_, GWL_STYLE) & WS_VISIBLE) != 0;
   if (duplicates.empty()) {
     if (GetFocus() == duplicates_) SetFocus(list_);
     ShowWindow(duplicates_, SW_HIDE);
   } else {
     SetWindowTextW(duplicates_, text_to_wide(duplicates).c_str());
     ShowWindow(duplicates_, SW_SHOW);
+  }
+  // A note a tick brought ("将替换：…") is read whole: its column widens,
+  // and the dialog with it, where it stands, as far as the work area lets.
+  // The duplicates' tick coming or going moves the list's bottom.
+  const bool widths_changed = measure_columns();
+  if (widths_changed || duplicates.empty() == duplicates_were_shown) {
+    RECT now;
+    GetWindowRect(hwnd_, &now);
+    place(&now);
   }
 }
 
