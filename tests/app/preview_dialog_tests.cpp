@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QLayout>
 #include <QTableWidget>
 #include <QTest>
 #include <QWindow>
@@ -379,14 +380,30 @@ TEST_F(PreviewDialogTest, TwentyFiveRowsWithWholeNumbersFitTheScreen) {
   };
   const int viewport_before = table->viewport()->height();
   const int rows_before = rows_in_view();
+  const bool every_row_in_view = rows_before == table->rowCount();
   EXPECT_TRUE(d.clear_later()->isHidden());
+  // The blank between two controls: no more than the layout's spacing,
+  // with a few pixels for the controls' own margins.
+  const auto top = [&d](QWidget* w) { return w->mapTo(&d, QPoint(0, 0)).y(); };
+  const auto bottom = [&d](QWidget* w) { return w->mapTo(&d, QPoint(0, w->height())).y(); };
+  const int most_blank = d.layout()->spacing() + 6;
+  // With no tick to show and room for every row, no band is kept for one.
+  if (every_row_in_view) {
+    EXPECT_LE(top(d.fill_button()) - bottom(table), most_blank) << "a blank band under the list";
+  }
   for (int r = 0; r < 6; ++r) table->item(r, Dialog::kTick)->setCheckState(Qt::Unchecked);  // 24 left
   QApplication::processEvents();
   EXPECT_FALSE(d.clear_later()->isHidden());
   const int rows_after = rows_in_view();
   std::printf("rows in view: %d before the clear tick, %d after\n", rows_before, rows_after);
-  EXPECT_EQ(table->viewport()->height(), viewport_before);
+  // The table gave the tick its room, or kept the room for it already.
+  if (!every_row_in_view) {
+    EXPECT_EQ(table->viewport()->height(), viewport_before);
+  }
   EXPECT_GE(rows_after, rows_before);
+  // The clear tick right under the list, with no band where the hidden
+  // duplicates' tick would be.
+  EXPECT_LE(top(d.clear_later()) - bottom(table), most_blank) << "a blank band above the clear tick";
   for (int r = 0; r < 30; ++r) {
     const QModelIndex index = table->model()->index(r, Dialog::kNote);
     const QString note = index.data().toString();

@@ -722,16 +722,39 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
     const auto p = person(n);
     preview.people.push_back({u(p[0].c_str()), u(p[1].c_str()), u(p[2].c_str()), {}});
   }
-  preview.people[3].notes = {u("身份证号已被表格程序改成数字，请把身份证列设为文本后重新复制")};
+  preview.people[3].notes = {u("身份证号已被表格程序改成数字，请把身份证列设为文本后重新复制"), u("没有手机号")};
   preview.people[5].notes = {u("号码已规范：138-0013-8000 → 13800138000")};
+  // Moves into 第二十五组 once the first row is unticked: "将替换：…" joins its note.
+  preview.people[25].notes = {u("号码已规范：139-0000-0026 → 13900000026")};
   preview.groups_now.assign(kGroupCount, Text());
-  preview.groups_now[24] = u("热合曼·阿不都");  // past the block once a row is unticked
+  // A long name: room kept for it beside every note would push the list past
+  // the screen at 144 DPI, though no row the ticks give carries both.
+  preview.groups_now[24] = u("热合曼·阿不都克力木·买买提艾力");  // past the block once a row is unticked
   for (int n = 1; n <= 6; ++n) preview.passed_lines.push_back(u(("第" + std::to_string(n) + "行：空行").c_str()));
   for (const UINT dpi : {96u, 120u, 144u}) {
     RECT suggested;
     GetWindowRect(main(), &suggested);
     SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     pump(main());
+    // Every note the rows show now is whole in its column, and the list,
+    // with room on the screen for them, has no sideways scroll bar.
+    const auto notes_whole = [](HWND dialog) {
+      HWND list = preview_list(dialog);
+      const int column = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 4, 0));
+      for (const std::wstring& row : shown_rows(dialog)) {
+        const std::wstring note = row.substr(row.rfind(L" | ") + 3);
+        const int need =
+            static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(note.c_str())));
+        EXPECT_GE(column, need + 12) << "a note is cut: " << wide_to_utf8(note);
+      }
+      EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL, 0) << "the list scrolls sideways";
+      SCROLLINFO bar{};
+      bar.cbSize = sizeof bar;
+      bar.fMask = SIF_RANGE | SIF_PAGE;
+      if (GetScrollInfo(list, SB_HORZ, &bar)) {
+        EXPECT_GE(static_cast<int>(bar.nPage), bar.nMax - bar.nMin + 1) << "the list scrolls sideways";
+      }
+    };
     const auto check = [&](HWND dialog, UINT at) {
       SCOPED_TRACE(at);
       const auto scaled = [at](int pixels) { return MulDiv(pixels, static_cast<int>(at), 96); };
@@ -752,8 +775,15 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
         EXPECT_GE(column(3), string_width(text_to_wide(p.phone)) + 12);
       }
       EXPECT_GE(column(0), string_width(w("第二十五组")) + 16 + 12) << "the tick and 第二十五组 do not fit";
-      for (const PreviewPerson& p : preview.people)
-        for (const Text& note : p.notes) EXPECT_GE(column(4), string_width(text_to_wide(note)) + 12) << "a note is cut";
+      notes_whole(dialog);
+      // No duplicates' tick to show, and room for every row: no blank band
+      // between the lines passed over and the buttons.
+      if (!IsWindowVisible(GetDlgItem(dialog, kPreviewDuplicatesId))) {
+        RECT passed, ok;
+        GetWindowRect(GetDlgItem(dialog, kPreviewPassedId), &passed);
+        GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+        EXPECT_LE(ok.top - passed.bottom, scaled(14)) << "a blank band above the buttons";
+      }
       RECT list_rect;
       GetClientRect(list, &list_rect);
       int columns = 0;
@@ -797,7 +827,11 @@ TEST_F(Win32WindowTest, ThePreviewShowsTwentyFiveRowsOfWholeNumbersAtEveryDpi) {
       LVITEMW off{};
       off.stateMask = LVIS_STATEIMAGEMASK;
       off.state = INDEXTOSTATEIMAGEMASK(1);
-      for (WPARAM row = 0; row < 4; ++row) SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&off));
+      for (WPARAM row = 0; row < 4; ++row) {
+        SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&off));
+        SCOPED_TRACE(row);
+        notes_whole(dialog);  // the first brings "将替换：…" to the 26th person's note
+      }
       EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, kPreviewClearId)));
       const auto after = SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0);
       std::printf("rows in view: %d before the clear tick, %d after\n", static_cast<int>(before), static_cast<int>(after));
@@ -874,6 +908,15 @@ TEST_F(Win32WindowTest, AGroupOutsideTheBlockHoldingAPersonOfThePasteIsNamedAndE
           RECT r;
           GetClientRect(tick, &r);
           EXPECT_LE(caption_extent(tick, window_text(tick)).cx + GetSystemMetrics(SM_CXMENUCHECK), r.right);
+          // The list gave the tick its row and still shows every person.
+          EXPECT_GE(SendMessageW(preview_list(dialog), LVM_GETCOUNTPERPAGE, 0, 0), 10);
+          RECT list, tick_rect;
+          GetWindowRect(preview_list(dialog), &list);
+          GetWindowRect(tick, &tick_rect);
+          EXPECT_LE(list.bottom, tick_rect.top) << "the list runs over the tick";
+          RECT ok;
+          GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+          EXPECT_LE(tick_rect.bottom, ok.top) << "the tick runs over the buttons";
           if (keep) SendMessageW(tick, BM_CLICK, 0, 0);
           PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         },

@@ -96,13 +96,6 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
   // A caption from the start: an empty check box is lower than one with a line.
   clear_->setText(QStringLiteral("同时清空第二十五组"));
   duplicates_->setText(clear_->text());
-  // A tick that comes and goes with the ticks keeps its room, so the list
-  // keeps its rows in view when it appears.
-  for (QCheckBox* box : {clear_, duplicates_}) {
-    QSizePolicy policy = box->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    box->setSizePolicy(policy);
-  }
 
   auto* table = new PeopleTable(people, kColumnCount, this);
   table_ = table;
@@ -177,12 +170,20 @@ PeoplePreviewDialog::PeoplePreviewDialog(const PeoplePreview& preview, QWidget* 
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
+  // The ticks that come and go with the ticks of the rows stack at the top
+  // of their own room, so that a hidden one leaves no band above a shown one.
+  ticks_ = new QWidget(this);
+  auto* ticks_layout = new QVBoxLayout(ticks_);
+  ticks_layout->setContentsMargins(0, 0, 0, 0);
+  ticks_layout->setSpacing(layout->spacing());
+  ticks_layout->addWidget(duplicates_);
+  ticks_layout->addWidget(clear_);
+  ticks_layout->addStretch(1);
   layout->addWidget(intro_);
   layout->addWidget(table_, 1);
   layout->addWidget(passed_label_);
   layout->addWidget(passed_);
-  layout->addWidget(duplicates_);
-  layout->addWidget(clear_);
+  layout->addWidget(ticks_);
   layout->addWidget(buttons);
 
   setTabOrder(table_, passed_);
@@ -244,6 +245,9 @@ void PeoplePreviewDialog::refresh() {
   const QString duplicates = from_text(clear_duplicates_caption(preview_, ticked));
   if (!duplicates.isEmpty()) duplicates_->setText(duplicates);
   duplicates_->setVisible(!duplicates.isEmpty());
+  // With the room to show every row, the table takes the ticks' room while
+  // neither shows and gives it back when one comes: its rows stay in view.
+  if (ticks_ != nullptr) ticks_->setVisible(keep_tick_room_ || !clear_->isHidden() || !duplicates_->isHidden());
   refreshing_ = false;
 }
 
@@ -270,6 +274,10 @@ int PeoplePreviewDialog::widest_note() const {
 void PeoplePreviewDialog::fit_to_screen() {
   QWidget* owner = parentWidget();
   QScreen* screen = owner != nullptr && owner->screen() != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+  // Sized with room for both ticks, whether they show now or not.
+  ticks_->setVisible(true);
+  ticks_->setMinimumHeight(duplicates_->sizeHint().height() + ticks_->layout()->spacing() + clear_->sizeHint().height());
+  layout()->invalidate();
   QSize size = sizeHint().expandedTo(minimumSizeHint());
   if (screen == nullptr) {
     resize(size);
@@ -304,6 +312,11 @@ void PeoplePreviewDialog::fit_to_screen() {
     layout()->invalidate();
     size.setHeight(sizeHint().expandedTo(minimumSizeHint()).height());
   }
+  // Only where the screen bounds the dialog can a tick's coming take rows
+  // from the table: there the ticks keep their room below them.
+  keep_tick_room_ = size.height() > room.height();
+  if (!keep_tick_room_) ticks_->setMinimumHeight(0);
+  refresh();
   size = size.boundedTo(room);
   resize(size);
   const QSize outer(size.width() + m.left() + m.right(), size.height() + m.top() + m.bottom());

@@ -54,6 +54,10 @@ private:
   QListWidget* passed_ = nullptr;
   QCheckBox* clear_ = nullptr;
   QCheckBox* duplicates_ = nullptr;
+  QWidget* ticks_ = nullptr;  // the two ticks, one under the other
+  // Where the screen bounds the table: the ticks' room is kept (below them)
+  // whether they show or not, so that the table keeps its rows.
+  bool keep_tick_room_ = false;
   QPushButton* fill_ = nullptr;
   QPushButton* cancel_ = nullptr;
   bool refreshing_ = false;

@@ -59,7 +59,7 @@ private:
   void create_controls();
   void fill_list();
   void make_dialog_font();
-  void measure_columns();
+  bool measure_columns();
   void place(const RECT* suggested);
   void refresh();
   std::vector<bool> ticks() const;
@@ -81,6 +81,9 @@ private:
   bool filling_ = false;           // the list's own notices while it is filled are no ticks of the user
   // Height the list turned out to need beyond the measures, to show the rows it was sized for.
   int list_extra_ = 0;
+  // The list's width as last placed: a tick change widens the dialog for a
+  // longer note but never narrows it under the user's pointer.
+  int placed_list_width_ = 0;
   PreviewChoice choice_;
 };
 
@@ -173,6 +176,7 @@ INT_PTR PreviewDialog::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED:
       dpi_ = HIWORD(wp);
       list_extra_ = 0;
+      placed_list_width_ = 0;
       make_dialog_font();
       measure_columns();
       place(reinterpret_cast<const RECT*>(lp));
@@ -280,31 +284,27 @@ void PreviewDialog::make_dialog_font() {
 
 // Each column as wide as its widest text in the list's font, with the
 // room the list keeps beside a text: every digit of an ID in view. The
-// group and note columns also fit what unticking may put there.
-void PreviewDialog::measure_columns() {
+// group column fits any group's name; the note column the notes the
+// present ticks give (a report list cannot wrap, and room kept for every
+// note a tick might bring would push the list past the screen). Says
+// whether a width changed.
+bool PreviewDialog::measure_columns() {
   const auto string_width = [this](const std::wstring& text) {
     return static_cast<int>(SendMessageW(list_, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
   };
   const int padding = scale(16);
   for (int c = 0; c < kColumns; ++c)
     column_widths_[static_cast<std::size_t>(c)] = string_width(w(kColumnTitles[static_cast<std::size_t>(c)]));
+  const std::array<int, kColumns> before = column_widths_;
   int& group = column_widths_[kGroupColumn];
   group = std::max(group, string_width(w(group_title(kGroupCount))));
-  int widest_now = 0;  // of what the groups hold now, for "将替换：…"
-  for (const Text& now : preview_.groups_now) widest_now = std::max(widest_now, string_width(text_to_wide(now)));
-  const std::vector<PreviewRow> rows = preview_rows(preview_, {});
+  const std::vector<PreviewRow> rows = preview_rows(preview_, ticks());
   for (std::size_t i = 0; i < preview_.people.size(); ++i) {
     const PreviewPerson& p = preview_.people[i];
     column_widths_[1] = std::max(column_widths_[1], string_width(text_to_wide(p.name)));
     column_widths_[2] = std::max(column_widths_[2], string_width(text_to_wide(p.id)));
     column_widths_[3] = std::max(column_widths_[3], string_width(text_to_wide(p.phone)));
-    // The person's own notes, then the longest that a group may add.
-    PreviewPerson alone = p;
-    PeoplePreview one{kGroupCount + 1, {alone}, {}, {}};
-    const int own = string_width(text_to_wide(preview_rows(one, {})[0].note));  // ends in "超出第二十五组"
-    const int replacing = string_width(text_to_wide(rows[i].note)) +
-                          (widest_now > 0 ? string_width(w("；将替换：")) + widest_now : 0);
-    column_widths_[kNoteColumn] = std::max({column_widths_[kNoteColumn], own, replacing});
+    column_widths_[kNoteColumn] = std::max(column_widths_[kNoteColumn], string_width(text_to_wide(rows[i].note)));
   }
   for (int& width : column_widths_) width += padding;
   // The tick comes before the group's name in the first column.
@@ -317,6 +317,7 @@ void PreviewDialog::measure_columns() {
   }
   for (int c = 0; c < kColumns; ++c)
     SendMessageW(list_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), column_widths_[static_cast<std::size_t>(c)]);
+  return column_widths_ != before;
 }
 
 // Sizes every control from the measures, then the dialog, which is centred
@@ -358,9 +359,10 @@ void PreviewDialog::place(const RECT* suggested) {
   const int passed_height =
       passed_count == 0 ? 0 : std::min(passed_count, kMostPassedLinesShown) * (line - scale(2)) + edge_y + scale(6);
   const int bottom_row = std::max(button_height, line + scale(4));
-  // Kept whether the duplicates' tick shows or not, so that the list keeps
-  // its rows when a tick change brings it.
+  // The duplicates' tick's row: the list keeps its rows when a tick change
+  // brings it.
   const int duplicates_row = line + scale(4) + small_gap;
+  const bool duplicates_shown = (GetWindowLongPtrW(duplicates_, GWL_STYLE) & WS_VISIBLE) != 0;
 
   // The frame is whatever Windows draws around this dialog now.
   RECT outer{}, client{};
@@ -377,10 +379,10 @@ void PreviewDialog::place(const RECT* suggested) {
 
   const auto list_width = [&] { return columns + edge_x + (count > rows_shown ? vertical_bar : 0); };
   const int fixed_width =
-      std::max({text_width(text_to_wide(preview_summary(PeoplePreview{kGroupCount, std::vector<PreviewPerson>(100), {}, {}}))),
+      std::max({text_width(text_to_wide(preview_summary(PeoplePreview{kGroupCount, std::vector<PreviewPerson>(100), {}, {}, {}}))),
                 clear_width + gap + 2 * button_width + small_gap + gap,
                 text_width(text_to_wide(clear_duplicates_caption(preview_, {}))) + tick_width});
-  int list_w = std::max(list_width(), fixed_width);
+  int list_w = std::max({list_width(), fixed_width, placed_list_width_});
   bool sideways = false;
   const int widest_list = (work.right - work.left) - frame_x - 2 * margin;
   if (list_w > widest_list) {
@@ -399,11 +401,17 @@ void PreviewDialog::place(const RECT* suggested) {
   }
   const int width = list_w + 2 * margin;
   const int height = client_height();
+  placed_list_width_ = list_w;
+  // With room for every row, the list takes the tick's row while the tick
+  // is hidden (no blank band) and gives it back when it comes; where the
+  // screen is short of rows, the row is kept empty so no row goes.
+  const int lent_to_list = !duplicates_shown && rows_shown >= count ? duplicates_row : 0;
 
   int y = margin;
   MoveWindow(summary_, margin, y, list_w, line, FALSE);
   y += line + small_gap;
-  const int list_h = header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0) + list_extra_;
+  const int list_h =
+      header_height + rows_shown * row_height + edge_y + (sideways ? horizontal_bar : 0) + list_extra_ + lent_to_list;
   MoveWindow(list_, margin, y, list_w, list_h, FALSE);
   y += list_h + gap;
   MoveWindow(passed_label_, margin, y, list_w, line, FALSE);
@@ -413,7 +421,7 @@ void PreviewDialog::place(const RECT* suggested) {
     y += passed_height + gap;
   }
   MoveWindow(duplicates_, margin, y, list_w, line + scale(4), FALSE);
-  y += duplicates_row;
+  y += duplicates_row - lent_to_list;
   const int bottom_middle = y + bottom_row / 2;
   const int clear_height = line + scale(4);
   MoveWindow(clear_, margin, bottom_middle - clear_height / 2, list_w - 2 * button_width - small_gap - gap,
@@ -483,12 +491,22 @@ void PreviewDialog::refresh() {
     ShowWindow(clear_, SW_SHOW);
   }
   const Text duplicates = clear_duplicates_caption(preview_, ticked);
+  const bool duplicates_were_shown = (GetWindowLongPtrW(duplicates_, GWL_STYLE) & WS_VISIBLE) != 0;
   if (duplicates.empty()) {
     if (GetFocus() == duplicates_) SetFocus(list_);
     ShowWindow(duplicates_, SW_HIDE);
   } else {
     SetWindowTextW(duplicates_, text_to_wide(duplicates).c_str());
     ShowWindow(duplicates_, SW_SHOW);
+  }
+  // A note a tick brought ("将替换：…") is read whole: its column widens,
+  // and the dialog with it, where it stands, as far as the work area lets.
+  // The duplicates' tick coming or going moves the list's bottom.
+  const bool widths_changed = measure_columns();
+  if (widths_changed || duplicates.empty() == duplicates_were_shown) {
+    RECT now;
+    GetWindowRect(hwnd_, &now);
+    place(&now);
   }
 }
 
