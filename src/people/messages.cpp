@@ -71,6 +71,8 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
         break;
       case Token::name:
         if (!d.name.empty() && d.has_number()) close();
+        // "李大爷 李长顺": the full name after how the person is called.
+        if (!d.name.empty() && form_of_address(d.name) && !form_of_address(t.text)) d.name.clear();
         if (d.name.empty()) {
           d.name = t.text;
           d.relation = std::move(relation);
@@ -277,7 +279,11 @@ DraftReading read_chat(const std::vector<Line>& lines) {
         return t.kind == Token::number && t.number_kind == NumberKind::id_lost;
       });
       if (lt.total) pass(PassReason::total);
-      else if (lost) pass(PassReason::id_lost);
+      else if (lost && open != none && people[open].id.empty() && !people[open].id_lost) {
+        // "证件号码<TAB>4.30103E+17" under "姓名<TAB>邵建军": the open person's ID, lost.
+        people[open].id_lost = true;
+        people[open].last_line = l.number;
+      } else if (lost) pass(PassReason::id_lost);
       else {
         // A name alone may wait for its numbers on the next line.
         const std::vector<Token>& ts = lt.tokens;

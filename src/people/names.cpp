@@ -98,6 +98,11 @@ bool name_like(View w) {
 // one character or more glued before a Chinese name, or joined to it by a
 // dash; a name of two characters or more must be left.
 Str without_relation_prefix(Str w) {
+  // "我婆婆黄春梅": the writer's 我 before a relation word goes with it.
+  if (w.size() > 3 && w.front() == U'我') {
+    const Str rest = without_relation_prefix(w.substr(1));
+    if (rest.size() + 2 < w.size()) return rest;  // a relation went too, not 我 alone
+  }
   for (std::size_t n = std::min<std::size_t>(4, w.size()); n >= 1; --n) {
     const View head = View(w).substr(0, n);
     if (!all_cjk(head) || !is_relation_word(head)) continue;
@@ -121,6 +126,18 @@ Str without_honorific(Str w) {
     if (is_honorific(tail) && all_cjk(name)) return Str(name);
   }
   return w;
+}
+
+// "李大爷", "孙女士", "钱奶奶": a surname and an honorific, how someone is
+// called, not the name a form takes; a full name beside it wins.
+bool form_of_address(View w) {
+  for (std::size_t n = 1; n <= 2 && n + 1 <= w.size(); ++n) {
+    if (!is_honorific(w.substr(w.size() - n))) continue;
+    const View surname = w.substr(0, w.size() - n);
+    if ((surname.size() == 1 && is_single_surname(surname[0])) || (surname.size() == 2 && is_compound_surname(surname)))
+      return true;
+  }
+  return false;
 }
 
 // A name from a piece of a chat line, or empty.

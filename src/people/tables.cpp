@@ -153,6 +153,22 @@ struct Header {
   std::vector<bool> other;  // columns named as no field of ours
 };
 
+// A header cell of a column we do not fill, in one language or two
+// ("备注 Remarks", "序号 No.").
+bool other_column_cell(View cell) {
+  if (is_other_column_word(trim_punctuation(cell))) return true;
+  bool any = false;
+  for (std::size_t i = 0; i < cell.size();) {
+    std::size_t j = i;
+    while (j < cell.size() && !is_blank(cell[j])) ++j;
+    const Str word = trim_punctuation(cell.substr(i, j - i));
+    if (!word.empty() && !is_other_column_word(word) && !is_other_column_word(Str(cell.substr(i, j - i)))) return false;
+    any = any || !word.empty();
+    i = j + 1;
+  }
+  return any;
+}
+
 // A row of column headers: a field word at least, mostly words of headers,
 // no number. `numbers` tells whether the row holds an ID or a phone.
 std::optional<Header> header_of_row(const Row& row, std::size_t index, bool& numbers) {
@@ -197,7 +213,7 @@ std::optional<Header> header_of_row(const Row& row, std::size_t index, bool& num
       if (*column < 0) *column = static_cast<int>(c);
       else h.other[c] = true;  // a second phone column: ignored
     } else {
-      if (is_other_column_word(trim_punctuation(cell))) ++known;
+      if (other_column_cell(cell)) ++known;
       h.other[c] = true;
     }
   }
@@ -353,11 +369,17 @@ bool vertical_form(const std::vector<Line>& lines) {
       if (tab == View::npos) break;
       rest.remove_prefix(tab + 1);
     }
-    if (cells.size() != 2) continue;
-    const Field f = field_of_word(cells[0]);
-    if (f == Field::none || field_of_word(cells[1]) != Field::none) continue;
-    ++labelled;
-    if (f == Field::name) ++names;
+    // A label and its value, or several pairs on a row ("姓名 | 籍海燕 |
+    // 性别 | 女"); a label of a field we do not fill (备注) counts as a label.
+    if (cells.size() % 2 != 0) continue;
+    bool pairs = true;
+    for (std::size_t c = 0; c < cells.size() && pairs; c += 2) {
+      const Field f = field_of_word(cells[c]);
+      pairs = (f != Field::none || is_other_column_word(trim_punctuation(cells[c]))) &&
+              field_of_word(cells[c + 1]) == Field::none && !is_other_column_word(trim_punctuation(cells[c + 1]));
+      if (f == Field::name) ++names;
+    }
+    if (pairs) ++labelled;
   }
   return names >= 1 && labelled * 10 >= rows * 7;
 }
