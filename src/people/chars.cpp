@@ -124,6 +124,9 @@ bool all_latin_words(View s) {
 
 std::vector<Line> lines_of(View text) {
   std::vector<Line> out;
+  // Sized once: a long paste's vector grown by doubling frees big blocks
+  // again and again, and each such free makes the allocator tidy its bins.
+  out.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char32_t c) { return c == U'\n' || c == U'\r'; })) + 1);
   int number = 1;
   while (!text.empty()) {
     const std::size_t end = text.find_first_of(U"\r\n");
@@ -143,12 +146,18 @@ bool blank_line(View s) {
 }
 
 Str clean_line(View s) {
-  Str out;
-  out.reserve(s.size());
+  Str out(s.size(), U' ');
+  std::size_t n = 0;
   for (char32_t c : s) {
+    // Printable ASCII and the common Han block, most of any paste, need no look.
+    if (plain_char(c)) {
+      out[n++] = c;
+      continue;
+    }
     if (is_invisible(c) || is_emoji(c)) continue;
-    out.push_back(is_blank(c) ? U' ' : c);
+    out[n++] = is_blank(c) ? U' ' : c;
   }
+  out.resize(n);
   return out;
 }
 // What an undecodable byte became (or, under a code page that lacks it, a

@@ -186,13 +186,14 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
 LineTokens tokens_of_line(View raw) {
   LineTokens out;
   out.tokens.reserve(8);
-  const Str s = clean_line(raw);
+  Str s = clean_line(raw);
   out.time = has_time(s);
+  out.example = starts_example(without_numbering(s));
   {
     const Str t = trim(s);
     out.ends_with_colon = !t.empty() && (t.back() == U':' || t.back() == U'：');
   }
-  const std::vector<Number> numbers = find_numbers(s);
+  std::vector<Number> numbers = find_numbers(s);
   std::size_t at = 0;
   bool words = false, other = false;
   for (const Number& n : numbers) {
@@ -239,6 +240,8 @@ LineTokens tokens_of_line(View raw) {
   out.header = words && fields >= 2 && !other && numbers.empty();  // one label alone is no header
   out.lone_label = out.tokens.size() == 1 && out.tokens[0].kind == Token::label &&
                    out.tokens[0].label_field != Field::name && out.ends_with_colon;
+  out.cleaned = std::move(s);
+  out.numbers = std::move(numbers);
   return out;
 }
 

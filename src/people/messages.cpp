@@ -172,6 +172,9 @@ DraftReading read_chat(const std::vector<Line>& lines) {
   }
   DraftReading out;
   std::vector<Draft> people;
+  // Sized for the longest paste at once (see lines_of).
+  people.reserve(lines.size());
+  out.passed.reserve(lines.size());
   constexpr std::size_t none = static_cast<std::size_t>(-1);
   std::size_t open = none;  // the person later lines may complete
   std::optional<Draft> pending_name;  // a line with a name only, waiting for its numbers
@@ -200,7 +203,7 @@ DraftReading read_chat(const std::vector<Line>& lines) {
       continue;
     }
     // "例：张三 110101… 138…": a template's example, nobody to fill.
-    if (starts_example(without_numbering(clean_line(l.text)))) {
+    if (lt.example) {
       pass(PassReason::example);
       continue;
     }
@@ -338,6 +341,10 @@ DraftReading read_chat(const std::vector<Line>& lines) {
   if (carried_line) out.passed.push_back(*carried_line);
   std::sort(out.passed.begin(), out.passed.end(), [](const PassedLine& a, const PassedLine& b) { return a.line < b.line; });
   out.people = std::move(people);
+  out.seen.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].last <= lines[i].number)  // a line joined with the next is looked at anew
+      out.seen.push_back({lines[i].number, std::move(tokens[i].cleaned), std::move(tokens[i].numbers)});
   return out;
 }
 

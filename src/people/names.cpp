@@ -13,6 +13,10 @@ Str without_noise(View piece) {
   out.reserve(piece.size());
   for (std::size_t i = 0; i < piece.size(); ++i) {
     const char32_t c = piece[i];
+    if (c >= 0x4E00 && c <= 0x9FFF) {  // Han: no bracket, no noise
+      out.push_back(c);
+      continue;
+    }
     if (is_invisible(c) || is_emoji(c)) continue;
     if (const char32_t close = closing_bracket(c); close != 0) {
       const std::size_t end = piece.find(close, i + 1);

@@ -39,6 +39,7 @@ DraftReading read_drafts(View s) {
   std::vector<Line> lines = lines_of(s);
   std::deque<Str> joined_texts;  // the joined lines' text, which stays put
   std::vector<Line> logical;
+  logical.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Line l = lines[i];
     l.last = l.number;
@@ -81,7 +82,7 @@ PeopleReading read_people(const Text& text) {
   // The mark a UTF-8 or UTF-16 file or clipboard may start with.
   if (!s.empty() && s.front() == 0xFEFF) s.erase(0, 1);
   DraftReading drafts = read_drafts(s);
-  note_unfilled_numbers(drafts.people, s);
+  note_unfilled_numbers(drafts.people, s, std::move(drafts.seen));
   PeopleReading out;
   out.people.reserve(drafts.people.size());
   for (const Draft& d : drafts.people) out.people.push_back(finish(d));
