@@ -31,7 +31,11 @@ Str decode(const Text& text) {
 }
 
 Text encode(View s) {
+  // Numbers are ASCII, which reads the same in every text of the program.
+  if (std::all_of(s.begin(), s.end(), [](char32_t c) { return c < 0x80 && c != 0; }))
+    return Text(s.begin(), s.end());
   std::string utf8;
+  utf8.reserve(s.size() * 3);
   for (char32_t c : s) append_utf8(utf8, c);
   return utf8_to_text(utf8);
 }

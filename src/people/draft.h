@@ -41,7 +41,8 @@ struct DraftReading {
   std::vector<SeenLine> seen;  // in order; may be empty or leave lines out
 };
 
-Person finish(const Draft& d);
+// Without the name when the caller converts all names at once.
+Person finish(const Draft& d, bool with_name = true);
 void note_rewrite(Draft& d, View written, View filled);
 
 }  // namespace reader

@@ -84,7 +84,7 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
         if (piece.empty()) continue;
       }
     }
-    if (starts_total(piece) && first_piece) out.total = true;
+    if (first_piece && starts_total(piece)) out.total = true;
     first_piece = false;
     if (piece.find(U'都') != Str::npos || piece.find(U"全部") != Str::npos) out.for_all = true;
     // "刘芳的手机是", "李强的身份证": a correction for someone named before.

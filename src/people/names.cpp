@@ -13,7 +13,7 @@ Str without_noise(View piece) {
   out.reserve(piece.size());
   for (std::size_t i = 0; i < piece.size(); ++i) {
     const char32_t c = piece[i];
-    if (c >= 0x4E00 && c <= 0x9FFF) {  // Han: no bracket, no noise
+    if ((c >= 0x4E00 && c <= 0x9FFF) || in(c, U'0', U'9') || in(c, U'a', U'z') || in(c, U'A', U'Z')) {  // no bracket, no noise
       out.push_back(c);
       continue;
     }

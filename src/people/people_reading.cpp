@@ -1,5 +1,6 @@
 #include "people/people_reading.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "people/chars.h"
@@ -75,6 +76,26 @@ DraftReading read_drafts(View s) {
 
 }  // namespace
 
+// The names converted to the program's text in one go: a long paste's
+// thousands of names would each start the converter anew. A line break
+// parts them (the caller checked that no name holds one; no multi-byte
+// character of the program's text holds its byte).
+void encode_names(const std::vector<Draft>& drafts, std::vector<Person>& people) {
+  Str all;
+  for (const Draft& d : drafts) {
+    all += d.name;
+    all.push_back(U'\n');
+  }
+  const Text joined = encode(all);
+  std::size_t at = 0;
+  for (Person& p : people) {
+    const std::size_t end = joined.find('\n', at);
+    if (end == Text::npos) return;
+    p.name = joined.substr(at, end - at);
+    at = end + 1;
+  }
+}
+
 // The text is decoded into code points here, once, and each person's
 // fields encoded once on the way out.
 PeopleReading read_people(const Text& text) {
@@ -85,7 +106,11 @@ PeopleReading read_people(const Text& text) {
   note_unfilled_numbers(drafts.people, s, std::move(drafts.seen));
   PeopleReading out;
   out.people.reserve(drafts.people.size());
-  for (const Draft& d : drafts.people) out.people.push_back(finish(d));
+  const bool names_at_once = std::none_of(drafts.people.begin(), drafts.people.end(), [](const Draft& d) {
+    return d.name.find_first_of(U"\r\n") != Str::npos;
+  });
+  for (const Draft& d : drafts.people) out.people.push_back(finish(d, !names_at_once));
+  if (names_at_once) encode_names(drafts.people, out.people);
   out.passed = std::move(drafts.passed);
   return out;
 }

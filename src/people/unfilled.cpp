@@ -12,6 +12,16 @@ std::size_t digit_count(View s) {
   return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char32_t c) { return in(c, U'0', U'9'); }));
 }
 
+// A kind's name as the program's text, converted once.
+const Text& kind_text(NumberKind k) {
+  static const std::vector<Text> texts = [] {
+    std::vector<Text> out;
+    for (int i = 0; i <= static_cast<int>(NumberKind::other); ++i) out.push_back(encode(kind_name(static_cast<NumberKind>(i))));
+    return out;
+  }();
+  return texts[static_cast<std::size_t>(k)];
+}
+
 bool in_box(const Draft& d, View digits) {
   return (!d.id.empty() && View(d.id).find(digits) != View::npos) ||
          (!d.phone.empty() && View(d.phone).find(digits) != View::npos);
@@ -60,7 +70,7 @@ void note_unfilled_numbers(std::vector<Draft>& people, View text, std::vector<Se
       // (a corrected number, say) is only not filled.
       const bool spare = n.kind == NumberKind::phone &&
                          std::find(phone_here.begin(), phone_here.end(), owner) != phone_here.end();
-      const UnfilledNumber u{encode(digits), encode(kind_name(n.kind)), spare};
+      const UnfilledNumber u{encode(digits), kind_text(n.kind), spare};
       if (std::find(owner->unfilled.begin(), owner->unfilled.end(), u) == owner->unfilled.end()) owner->unfilled.push_back(u);
     }
   }

@@ -218,8 +218,19 @@ bool starts_total(View w) {
   for (View t : {View(U"共"), View(U"一共")})
     if (w.size() > t.size() && w.starts_with(t) && (is_digit(w[t.size()]) || is_chinese_numeral(w[t.size()])))
       return true;
-  const Str lower = lower_ascii(w);
-  return lower.starts_with(U"total") || lower.starts_with(U"sum");
+  const auto starts_ci = [&](View word) {  // as lower_ascii compares, with no string made
+    if (w.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const char32_t c = w[i];
+      const char32_t l = in(c, U'A', U'Z')   ? c - U'A' + U'a'
+                         : in(c, U'Ａ', U'Ｚ') ? c - U'Ａ' + U'a'
+                         : in(c, U'ａ', U'ｚ') ? c - U'ａ' + U'a'
+                                               : c;
+      if (l != word[i]) return false;
+    }
+    return true;
+  };
+  return starts_ci(U"total") || starts_ci(U"sum");
 }
 
 bool starts_example(View line) {
