@@ -235,6 +235,7 @@ NumberKind kind_by_surroundings(View s, std::size_t begin, std::size_t end) {
 // dot are tried together, the longest that has a number's shape first.
 std::vector<Number> find_numbers(View s) {
   std::vector<Group> groups;
+  groups.reserve(16);
   for (std::size_t i = 0; i < s.size();) {
     if (!is_digit(s[i])) {
       ++i;
@@ -248,6 +249,9 @@ std::vector<Number> find_numbers(View s) {
     i = j;
   }
   std::vector<Number> out;
+  out.reserve(groups.size());
+  std::vector<std::size_t> sizes;  // kept between tries: asked for every run of groups
+  sizes.reserve(8);
   for (std::size_t g = 0; g < groups.size();) {
     const std::size_t begin = groups[g].begin;
     // A number in scientific form that a spreadsheet made of an ID.
@@ -266,7 +270,7 @@ std::vector<Number> find_numbers(View s) {
       ++last;
     bool taken = false;
     for (std::size_t k = last; k > g; --k) {
-      std::vector<std::size_t> sizes;
+      sizes.clear();
       std::size_t total = 0;
       for (std::size_t m = g; m <= k; ++m) {
         sizes.push_back(groups[m].end - groups[m].begin);
