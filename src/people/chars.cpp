@@ -91,6 +91,8 @@ bool is_name_joiner(char32_t c) {
 
 // What parts the pieces of a chat line.
 bool is_piece_separator(char32_t c) {
+  // Han characters, digits and Latin letters, most of a line, part nothing.
+  if ((c >= 0x4E00 && c <= 0x9FFF) || in(c, U'0', U'9') || in(c, U'a', U'z') || in(c, U'A', U'Z')) return false;
   static constexpr std::u32string_view marks = U",，、;；:：|｜/／\\。．!！?？\"“”~～…=＝　\t";
   return is_blank(c) || marks.find(c) != View::npos;
 }
