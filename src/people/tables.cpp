@@ -153,22 +153,6 @@ struct Header {
   std::vector<bool> other;  // columns named as no field of ours
 };
 
-// A header cell of a column we do not fill, in one language or two
-// ("备注 Remarks", "序号 No.").
-bool other_column_cell(View cell) {
-  if (is_other_column_word(trim_punctuation(cell))) return true;
-  bool any = false;
-  for (std::size_t i = 0; i < cell.size();) {
-    std::size_t j = i;
-    while (j < cell.size() && !is_blank(cell[j])) ++j;
-    const Str word = trim_punctuation(cell.substr(i, j - i));
-    if (!word.empty() && !is_other_column_word(word) && !is_other_column_word(Str(cell.substr(i, j - i)))) return false;
-    any = any || !word.empty();
-    i = j + 1;
-  }
-  return any;
-}
-
 // A row of column headers: a field word at least, mostly words of headers,
 // no number. `numbers` tells whether the row holds an ID or a phone.
 std::optional<Header> header_of_row(const Row& row, std::size_t index, bool& numbers) {
@@ -213,7 +197,7 @@ std::optional<Header> header_of_row(const Row& row, std::size_t index, bool& num
       if (*column < 0) *column = static_cast<int>(c);
       else h.other[c] = true;  // a second phone column: ignored
     } else {
-      if (other_column_cell(cell)) ++known;
+      if (is_other_column_word(trim_punctuation(cell))) ++known;
       h.other[c] = true;
     }
   }
