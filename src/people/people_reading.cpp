@@ -107,7 +107,8 @@ PeopleReading read_people(const Text& text) {
   PeopleReading out;
   out.people.reserve(drafts.people.size());
   const bool names_at_once = std::none_of(drafts.people.begin(), drafts.people.end(), [](const Draft& d) {
-    return d.name.find_first_of(U"\r\n") != Str::npos;
+    // A zero cuts a converted text short: such a name is converted alone.
+    return d.name.find_first_of(View(U"\r\n\0", 3)) != Str::npos;
   });
   for (const Draft& d : drafts.people) out.people.push_back(finish(d, !names_at_once));
   if (names_at_once) encode_names(drafts.people, out.people);
