@@ -135,8 +135,9 @@ std::vector<Line> lines_of(View text) {
   out.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char32_t c) { return c == U'\n' || c == U'\r'; })) + 1);
   int number = 1;
   while (!text.empty()) {
-    const std::size_t end = text.find_first_of(U"\r\n");
-    if (end == View::npos) {
+    std::size_t end = 0;  // a plain loop: find_first_of looks up each character in the set
+    while (end < text.size() && text[end] != U'\r' && text[end] != U'\n') ++end;
+    if (end == text.size()) {
       out.push_back({text, number});
       break;
     }
