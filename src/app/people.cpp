@@ -94,6 +94,11 @@ PeoplePreview make_people_preview(const Window& window, int first_group, const P
                                   const DateTime& today) {
   PeoplePreview preview;
   preview.first_group = std::clamp(first_group, 1, kGroupCount);
+  // The notes' words, converted once for a paste of thousands.
+  static const Text kRewritten = utf8_to_text("号码已规范："), kArrow = utf8_to_text(" → "),
+                    kSpare = utf8_to_text("备用手机："), kUnfilled = utf8_to_text("未填入："),
+                    kOpen = utf8_to_text("（"), kClose = utf8_to_text("）");
+  preview.people.reserve(reading.people.size());
   for (const Person& p : reading.people) {
     PreviewPerson row{p.name, p.id, p.phone, {}};
     // The checks of the boxes the person goes to, as the boxes will mark them.
@@ -104,12 +109,11 @@ PeoplePreview make_people_preview(const Window& window, int first_group, const P
     }
     if (p.id_lost) row.notes.push_back(utf8_to_text("身份证号已被表格程序改成数字，请把身份证列设为文本后重新复制"));
     for (const RewrittenNumber& n : p.rewritten)
-      row.notes.push_back(utf8_to_text("号码已规范：") + n.written + utf8_to_text(" → ") + n.filled);
+      row.notes.push_back(kRewritten + n.written + kArrow + n.filled);
     if (p.joined()) row.notes.push_back(utf8_to_text(joined_note(p.last_line - p.first_line)));
     // Nothing read is dropped unsaid: numbers that went into no box.
     for (const UnfilledNumber& n : p.unfilled)
-      row.notes.push_back(n.spare_mobile ? utf8_to_text("备用手机：") + n.digits
-                                         : utf8_to_text("未填入：") + n.digits + utf8_to_text("（") + n.kind + utf8_to_text("）"));
+      row.notes.push_back(n.spare_mobile ? kSpare + n.digits : kUnfilled + n.digits + kOpen + n.kind + kClose);
     // A person the reader is unsure of is the user's to tick.
     if (p.name.empty()) row.notes.push_back(utf8_to_text("没有读到姓名"));
     if (p.id.empty() && p.phone.empty())

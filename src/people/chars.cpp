@@ -31,7 +31,11 @@ Str decode(const Text& text) {
 }
 
 Text encode(View s) {
+  // Numbers are ASCII, which reads the same in every text of the program.
+  if (std::all_of(s.begin(), s.end(), [](char32_t c) { return c < 0x80 && c != 0; }))
+    return Text(s.begin(), s.end());
   std::string utf8;
+  utf8.reserve(s.size() * 3);
   for (char32_t c : s) append_utf8(utf8, c);
   return utf8_to_text(utf8);
 }
@@ -87,6 +91,8 @@ bool is_name_joiner(char32_t c) {
 
 // What parts the pieces of a chat line.
 bool is_piece_separator(char32_t c) {
+  // Han characters, digits and Latin letters, most of a line, part nothing.
+  if ((c >= 0x4E00 && c <= 0x9FFF) || in(c, U'0', U'9') || in(c, U'a', U'z') || in(c, U'A', U'Z')) return false;
   static constexpr std::u32string_view marks = U",，、;；:：|｜/／\\。．!！?？\"“”~～…=＝　\t";
   return is_blank(c) || marks.find(c) != View::npos;
 }
@@ -124,10 +130,14 @@ bool all_latin_words(View s) {
 
 std::vector<Line> lines_of(View text) {
   std::vector<Line> out;
+  // Sized once: a long paste's vector grown by doubling frees big blocks
+  // again and again, and each such free makes the allocator tidy its bins.
+  out.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char32_t c) { return c == U'\n' || c == U'\r'; })) + 1);
   int number = 1;
   while (!text.empty()) {
-    const std::size_t end = text.find_first_of(U"\r\n");
-    if (end == View::npos) {
+    std::size_t end = 0;  // a plain loop: find_first_of looks up each character in the set
+    while (end < text.size() && text[end] != U'\r' && text[end] != U'\n') ++end;
+    if (end == text.size()) {
       out.push_back({text, number});
       break;
     }
@@ -143,12 +153,18 @@ bool blank_line(View s) {
 }
 
 Str clean_line(View s) {
-  Str out;
-  out.reserve(s.size());
+  Str out(s.size(), U' ');
+  std::size_t n = 0;
   for (char32_t c : s) {
+    // Printable ASCII and the common Han block, most of any paste, need no look.
+    if (plain_char(c)) {
+      out[n++] = c;
+      continue;
+    }
     if (is_invisible(c) || is_emoji(c)) continue;
-    out.push_back(is_blank(c) ? U' ' : c);
+    out[n++] = is_blank(c) ? U' ' : c;
   }
+  out.resize(n);
   return out;
 }
 // What an undecodable byte became (or, under a code page that lacks it, a

@@ -24,6 +24,9 @@ inline bool is_digit(char32_t c) { return in(c, U'0', U'9') || in(c, U'０', U'�
 inline char32_t ascii_digit(char32_t c) { return in(c, U'０', U'９') ? c - U'０' + U'0' : c; }
 inline bool is_x(char32_t c) { return c == U'X' || c == U'x' || c == U'Ｘ' || c == U'ｘ'; }
 
+// Neither invisible, an emoji nor a blank other than the space: printable
+// ASCII and the common Han block.
+inline bool plain_char(char32_t c) { return (c > U' ' && c < 0x7F) || (c >= 0x4E00 && c <= 0x9FFF); }
 bool is_invisible(char32_t c);
 bool is_blank(char32_t c);
 bool is_emoji(char32_t c);

@@ -2,9 +2,9 @@
 
 namespace reader {
 
-Person finish(const Draft& d) {
+Person finish(const Draft& d, bool with_name) {
   Person p;
-  p.name = encode(d.name);
+  if (with_name) p.name = encode(d.name);
   p.id = encode(d.id);
   p.phone = encode(d.phone);
   p.first_line = d.first_line;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "people/chars.h"
+#include "people/numbers.h"
 #include "people/people_reading.h"
 
 namespace reader {
@@ -25,13 +26,23 @@ struct Draft {
   bool empty() const { return name.empty() && !has_number(); }
 };
 
+// A line's numbers as the reader found them, kept so that the note of
+// numbers filled nowhere need not look for them again.
+struct SeenLine {
+  int number = 0;  // counted from 1
+  Str cleaned;     // the line as clean_line gives it
+  std::vector<Number> numbers;
+};
+
 // What a message or a table gave, still in code points.
 struct DraftReading {
   std::vector<Draft> people;
   std::vector<PassedLine> passed;
+  std::vector<SeenLine> seen;  // in order; may be empty or leave lines out
 };
 
-Person finish(const Draft& d);
+// Without the name when the caller converts all names at once.
+Person finish(const Draft& d, bool with_name = true);
 void note_rewrite(Draft& d, View written, View filled);
 
 }  // namespace reader

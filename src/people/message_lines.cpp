@@ -42,7 +42,8 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
       const Str& a = names_run[0].text;
       const Str& b = names_run[1].text;
       const bool latin = all_latin_words(a) && all_latin_words(b);
-      const bool long_cjk = !latin && a.size() >= 2 && b.size() >= 2 && a.size() + b.size() >= 6;
+      const bool long_cjk = !latin && a.size() >= 2 && b.size() >= 2 && a.size() + b.size() >= 6 &&
+                            !form_of_address(a) && !form_of_address(b);
       if (latin || long_cjk) {
         out.tokens.push_back({Token::name, a + U" " + b, {}, NumberKind::other, Field::none});
         names_run.clear();
@@ -73,7 +74,17 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
     if (raw.front() == U'@' || raw.front() == U'＠') continue;  // an @mention names who is told, not who goes
     Str piece = trim_punctuation(raw);
     if (piece.empty()) continue;
-    if (starts_total(piece) && first_piece) out.total = true;
+    // "名字-鲁小龙": a label and its value joined by a dash.
+    if (const std::size_t dash = piece.find_first_of(U"-－—"); dash != Str::npos && dash > 0) {
+      const Field f = field_of_word(View(piece).substr(0, dash));
+      if (f != Field::none) {
+        flush();
+        out.tokens.push_back({Token::label, {}, {}, NumberKind::other, f});
+        piece = trim_punctuation(View(piece).substr(dash + 1));
+        if (piece.empty()) continue;
+      }
+    }
+    if (first_piece && starts_total(piece)) out.total = true;
     first_piece = false;
     if (piece.find(U'都') != Str::npos || piece.find(U"全部") != Str::npos) out.for_all = true;
     // "刘芳的手机是", "李强的身份证": a correction for someone named before.
@@ -108,6 +119,23 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
       if (same > 0) out.tokens.push_back({Token::label, {}, {}, NumberKind::other, field_of_word(View(piece).substr(0, same))});
       out.tokens.push_back({Token::same, {}, {}, NumberKind::other, Field::none});
       continue;
+    }
+    // "鲁小龙手机是 …": a sentence giving a named person's number, a
+    // correction for someone read before, as "鲁小龙的手机是".
+    if (piece.size() > 3 && (piece.back() == U'是' || piece.back() == U'为')) {
+      const View said = View(piece).substr(0, piece.size() - 1);
+      bool taken = false;
+      for (const Str& label : number_label_words()) {
+        if (!said.ends_with(label)) continue;
+        const Str who = name_of_piece(said.substr(0, said.size() - label.size()));
+        if (who.empty()) break;
+        flush();
+        out.tokens.push_back({Token::reference, who, {}, NumberKind::other, Field::none});
+        out.tokens.push_back({Token::label, {}, {}, NumberKind::other, field_of_word(label)});
+        taken = true;
+        break;
+      }
+      if (taken) continue;
     }
     // "马小军身份证号": a label glued after a name, its number to follow.
     {
@@ -158,13 +186,14 @@ void piece_tokens(View text, LineTokens& out, bool line_start) {
 LineTokens tokens_of_line(View raw) {
   LineTokens out;
   out.tokens.reserve(8);
-  const Str s = clean_line(raw);
+  Str s = clean_line(raw);
   out.time = has_time(s);
+  out.example = starts_example(without_numbering(s));
   {
     const Str t = trim(s);
     out.ends_with_colon = !t.empty() && (t.back() == U':' || t.back() == U'：');
   }
-  const std::vector<Number> numbers = find_numbers(s);
+  std::vector<Number> numbers = find_numbers(s);
   std::size_t at = 0;
   bool words = false, other = false;
   for (const Number& n : numbers) {
@@ -190,9 +219,20 @@ LineTokens tokens_of_line(View raw) {
     }
     std::size_t j = i;
     while (j < rest.size() && !is_piece_separator(rest[j]) && rest[j] != U'\t') ++j;
-    const Str piece = trim_punctuation(rest.substr(i, j - i));
+    Str piece = trim_punctuation(rest.substr(i, j - i));
     i = j;
     if (piece.empty()) continue;
+    // "姓　名": a two-character header word padded out with a blank.
+    if (piece.size() == 1 && is_cjk(piece[0])) {
+      std::size_t k = j;
+      while (k < rest.size() && is_blank(rest[k])) ++k;
+      if (k > j && k - j <= 2 && k < rest.size() && is_cjk(rest[k]) &&
+          (k + 1 == rest.size() || is_piece_separator(rest[k + 1]) || rest[k + 1] == U'\t') &&
+          field_of_word(piece + rest[k]) != Field::none) {
+        piece.push_back(rest[k]);
+        i = k + 1;
+      }
+    }
     words = true;
     if (field_of_word(piece) != Field::none) ++fields;
     else if (!is_other_column_word(piece)) other = true;
@@ -200,6 +240,8 @@ LineTokens tokens_of_line(View raw) {
   out.header = words && fields >= 2 && !other && numbers.empty();  // one label alone is no header
   out.lone_label = out.tokens.size() == 1 && out.tokens[0].kind == Token::label &&
                    out.tokens[0].label_field != Field::name && out.ends_with_colon;
+  out.cleaned = std::move(s);
+  out.numbers = std::move(numbers);
   return out;
 }
 

@@ -31,6 +31,9 @@ struct LineTokens {
   bool lone_label = false;  // "身份证号：" alone, its number on the next line
   bool time = false;        // a sender's line: "李四 14:32"
   bool ends_with_colon = false;
+  bool example = false;     // "例：张三 110101… 138…"
+  Str cleaned;              // the line as clean_line gives it
+  std::vector<Number> numbers;  // every number of the cleaned line
 };
 
 LineTokens tokens_of_line(View raw);

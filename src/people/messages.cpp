@@ -71,6 +71,8 @@ std::vector<Draft> people_of_line(const LineTokens& line, int number, Field pend
         break;
       case Token::name:
         if (!d.name.empty() && d.has_number()) close();
+        // "李大爷 李长顺": the full name after how the person is called.
+        if (!d.name.empty() && form_of_address(d.name) && !form_of_address(t.text)) d.name.clear();
         if (d.name.empty()) {
           d.name = t.text;
           d.relation = std::move(relation);
@@ -170,6 +172,9 @@ DraftReading read_chat(const std::vector<Line>& lines) {
   }
   DraftReading out;
   std::vector<Draft> people;
+  // Sized for the longest paste at once (see lines_of).
+  people.reserve(lines.size());
+  out.passed.reserve(lines.size());
   constexpr std::size_t none = static_cast<std::size_t>(-1);
   std::size_t open = none;  // the person later lines may complete
   std::optional<Draft> pending_name;  // a line with a name only, waiting for its numbers
@@ -198,7 +203,7 @@ DraftReading read_chat(const std::vector<Line>& lines) {
       continue;
     }
     // "例：张三 110101… 138…": a template's example, nobody to fill.
-    if (starts_example(without_numbering(clean_line(l.text)))) {
+    if (lt.example) {
       pass(PassReason::example);
       continue;
     }
@@ -277,7 +282,11 @@ DraftReading read_chat(const std::vector<Line>& lines) {
         return t.kind == Token::number && t.number_kind == NumberKind::id_lost;
       });
       if (lt.total) pass(PassReason::total);
-      else if (lost) pass(PassReason::id_lost);
+      else if (lost && open != none && people[open].id.empty() && !people[open].id_lost) {
+        // "证件号码<TAB>4.30103E+17" under "姓名<TAB>邵建军": the open person's ID, lost.
+        people[open].id_lost = true;
+        people[open].last_line = l.number;
+      } else if (lost) pass(PassReason::id_lost);
       else {
         // A name alone may wait for its numbers on the next line.
         const std::vector<Token>& ts = lt.tokens;
@@ -332,6 +341,10 @@ DraftReading read_chat(const std::vector<Line>& lines) {
   if (carried_line) out.passed.push_back(*carried_line);
   std::sort(out.passed.begin(), out.passed.end(), [](const PassedLine& a, const PassedLine& b) { return a.line < b.line; });
   out.people = std::move(people);
+  out.seen.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].last <= lines[i].number)  // a line joined with the next is looked at anew
+      out.seen.push_back({lines[i].number, std::move(tokens[i].cleaned), std::move(tokens[i].numbers)});
   return out;
 }
 

@@ -13,6 +13,10 @@ Str without_noise(View piece) {
   out.reserve(piece.size());
   for (std::size_t i = 0; i < piece.size(); ++i) {
     const char32_t c = piece[i];
+    if ((c >= 0x4E00 && c <= 0x9FFF) || in(c, U'0', U'9') || in(c, U'a', U'z') || in(c, U'A', U'Z')) {  // no bracket, no noise
+      out.push_back(c);
+      continue;
+    }
     if (is_invisible(c) || is_emoji(c)) continue;
     if (const char32_t close = closing_bracket(c); close != 0) {
       const std::size_t end = piece.find(close, i + 1);
@@ -98,6 +102,11 @@ bool name_like(View w) {
 // one character or more glued before a Chinese name, or joined to it by a
 // dash; a name of two characters or more must be left.
 Str without_relation_prefix(Str w) {
+  // "我婆婆黄春梅": the writer's 我 before a relation word goes with it.
+  if (w.size() > 3 && w.front() == U'我') {
+    const Str rest = without_relation_prefix(w.substr(1));
+    if (rest.size() + 2 < w.size()) return rest;  // a relation went too, not 我 alone
+  }
   for (std::size_t n = std::min<std::size_t>(4, w.size()); n >= 1; --n) {
     const View head = View(w).substr(0, n);
     if (!all_cjk(head) || !is_relation_word(head)) continue;
@@ -121,6 +130,18 @@ Str without_honorific(Str w) {
     if (is_honorific(tail) && all_cjk(name)) return Str(name);
   }
   return w;
+}
+
+// "李大爷", "孙女士", "钱奶奶": a surname and an honorific, how someone is
+// called, not the name a form takes; a full name beside it wins.
+bool form_of_address(View w) {
+  for (std::size_t n = 1; n <= 2 && n + 1 <= w.size(); ++n) {
+    if (!is_honorific(w.substr(w.size() - n))) continue;
+    const View surname = w.substr(0, w.size() - n);
+    if ((surname.size() == 1 && is_single_surname(surname[0])) || (surname.size() == 2 && is_compound_surname(surname)))
+      return true;
+  }
+  return false;
 }
 
 // A name from a piece of a chat line, or empty.

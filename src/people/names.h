@@ -13,6 +13,7 @@ Str without_label_prefix(Str piece);
 Str without_relation_prefix(Str w);
 Str without_honorific(Str w);
 bool name_like(View w);
+bool form_of_address(View w);
 // A name from a piece of a chat line, or empty.
 Str name_of_piece(View piece);
 // A name cell of a table: whatever it holds, less what is not the name.

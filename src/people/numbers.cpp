@@ -178,7 +178,8 @@ std::size_t country_code_start(View s, std::size_t digits_begin) {
 // A mobile glued to whatever follows it is never one of them.
 bool grouped_as(NumberKind kind, const std::vector<std::size_t>& sizes, View d) {
   using G = std::vector<std::size_t>;
-  const auto any = [&](std::initializer_list<G> ways) {
+  // The ways are made once: this is asked for every run of digit groups.
+  const auto any = [&](const std::vector<G>& ways) {
     for (const G& w : ways)
       if (w == sizes) return true;
     return false;
@@ -191,15 +192,23 @@ bool grouped_as(NumberKind kind, const std::vector<std::size_t>& sizes, View d) 
       return rest.size() == 1 ? rest != sizes : rest == G{3, 4, 4} || rest == G{3, 8} || rest == G{7, 4} || rest == G{11};
     }
     case NumberKind::id:
-    case NumberKind::id_lost:
-      if (d.size() == 15) return any({{6, 6, 3}, {6, 9}});
-      return any({{6, 8, 4}, {6, 4, 4, 4}, {6, 4, 2, 2, 4}, {3, 3, 4, 4, 4}, {6, 6, 6}, {6, 12}, {6, 8, 3, 1}, {4, 4, 4, 4, 2}});
-    case NumberKind::bank_card:
-      return any({{4, 4, 4, 4}, {4, 4, 4, 4, 1}, {4, 4, 4, 4, 2}, {4, 4, 4, 4, 3}, {6, 13}, {6, 10}, {6, 12}});
-    case NumberKind::date:
-      return any({{4, 2, 2}});
-    case NumberKind::landline:
-      return d[0] == U'0' && (any({{3, 8}, {3, 7}, {4, 7}, {4, 8}, {3, 4, 4}, {4, 3, 4}, {4, 4, 4}}));
+    case NumberKind::id_lost: {
+      static const std::vector<G> old_ids{{6, 6, 3}, {6, 9}};
+      static const std::vector<G> ids{{6, 8, 4}, {6, 4, 4, 4}, {6, 4, 2, 2, 4}, {3, 3, 4, 4, 4}, {6, 6, 6}, {6, 12}, {6, 8, 3, 1}, {4, 4, 4, 4, 2}};
+      return any(d.size() == 15 ? old_ids : ids);
+    }
+    case NumberKind::bank_card: {
+      static const std::vector<G> cards{{4, 4, 4, 4}, {4, 4, 4, 4, 1}, {4, 4, 4, 4, 2}, {4, 4, 4, 4, 3}, {6, 13}, {6, 10}, {6, 12}};
+      return any(cards);
+    }
+    case NumberKind::date: {
+      static const std::vector<G> dates{{4, 2, 2}};
+      return any(dates);
+    }
+    case NumberKind::landline: {
+      static const std::vector<G> landlines{{3, 8}, {3, 7}, {4, 7}, {4, 8}, {3, 4, 4}, {4, 3, 4}, {4, 4, 4}};
+      return d[0] == U'0' && any(landlines);
+    }
     default:
       return false;
   }
@@ -226,6 +235,7 @@ NumberKind kind_by_surroundings(View s, std::size_t begin, std::size_t end) {
 // dot are tried together, the longest that has a number's shape first.
 std::vector<Number> find_numbers(View s) {
   std::vector<Group> groups;
+  groups.reserve(16);
   for (std::size_t i = 0; i < s.size();) {
     if (!is_digit(s[i])) {
       ++i;
@@ -239,6 +249,9 @@ std::vector<Number> find_numbers(View s) {
     i = j;
   }
   std::vector<Number> out;
+  out.reserve(groups.size());
+  std::vector<std::size_t> sizes;  // kept between tries: asked for every run of groups
+  sizes.reserve(8);
   for (std::size_t g = 0; g < groups.size();) {
     const std::size_t begin = groups[g].begin;
     // A number in scientific form that a spreadsheet made of an ID.
@@ -257,7 +270,7 @@ std::vector<Number> find_numbers(View s) {
       ++last;
     bool taken = false;
     for (std::size_t k = last; k > g; --k) {
-      std::vector<std::size_t> sizes;
+      sizes.clear();
       std::size_t total = 0;
       for (std::size_t m = g; m <= k; ++m) {
         sizes.push_back(groups[m].end - groups[m].begin);

@@ -1,5 +1,6 @@
 #include "people/people_reading.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "people/chars.h"
@@ -39,6 +40,7 @@ DraftReading read_drafts(View s) {
   std::vector<Line> lines = lines_of(s);
   std::deque<Str> joined_texts;  // the joined lines' text, which stays put
   std::vector<Line> logical;
+  logical.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Line l = lines[i];
     l.last = l.number;
@@ -74,6 +76,26 @@ DraftReading read_drafts(View s) {
 
 }  // namespace
 
+// The names converted to the program's text in one go: a long paste's
+// thousands of names would each start the converter anew. A line break
+// parts them (the caller checked that no name holds one; no multi-byte
+// character of the program's text holds its byte).
+void encode_names(const std::vector<Draft>& drafts, std::vector<Person>& people) {
+  Str all;
+  for (const Draft& d : drafts) {
+    all += d.name;
+    all.push_back(U'\n');
+  }
+  const Text joined = encode(all);
+  std::size_t at = 0;
+  for (Person& p : people) {
+    const std::size_t end = joined.find('\n', at);
+    if (end == Text::npos) return;
+    p.name = joined.substr(at, end - at);
+    at = end + 1;
+  }
+}
+
 // The text is decoded into code points here, once, and each person's
 // fields encoded once on the way out.
 PeopleReading read_people(const Text& text) {
@@ -81,10 +103,15 @@ PeopleReading read_people(const Text& text) {
   // The mark a UTF-8 or UTF-16 file or clipboard may start with.
   if (!s.empty() && s.front() == 0xFEFF) s.erase(0, 1);
   DraftReading drafts = read_drafts(s);
-  note_unfilled_numbers(drafts.people, s);
+  note_unfilled_numbers(drafts.people, s, std::move(drafts.seen));
   PeopleReading out;
   out.people.reserve(drafts.people.size());
-  for (const Draft& d : drafts.people) out.people.push_back(finish(d));
+  const bool names_at_once = std::none_of(drafts.people.begin(), drafts.people.end(), [](const Draft& d) {
+    // A zero cuts a converted text short: such a name is converted alone.
+    return d.name.find_first_of(View(U"\r\n\0", 3)) != Str::npos;
+  });
+  for (const Draft& d : drafts.people) out.people.push_back(finish(d, !names_at_once));
+  if (names_at_once) encode_names(drafts.people, out.people);
   out.passed = std::move(drafts.passed);
   return out;
 }

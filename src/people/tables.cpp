@@ -353,11 +353,17 @@ bool vertical_form(const std::vector<Line>& lines) {
       if (tab == View::npos) break;
       rest.remove_prefix(tab + 1);
     }
-    if (cells.size() != 2) continue;
-    const Field f = field_of_word(cells[0]);
-    if (f == Field::none || field_of_word(cells[1]) != Field::none) continue;
-    ++labelled;
-    if (f == Field::name) ++names;
+    // A label and its value, or several pairs on a row ("姓名 | 籍海燕 |
+    // 性别 | 女"); a label of a field we do not fill (备注) counts as a label.
+    if (cells.size() % 2 != 0) continue;
+    bool pairs = true;
+    for (std::size_t c = 0; c < cells.size() && pairs; c += 2) {
+      const Field f = field_of_word(cells[c]);
+      pairs = (f != Field::none || is_other_column_word(trim_punctuation(cells[c]))) &&
+              field_of_word(cells[c + 1]) == Field::none && !is_other_column_word(trim_punctuation(cells[c + 1]));
+      if (f == Field::name) ++names;
+    }
+    if (pairs) ++labelled;
   }
   return names >= 1 && labelled * 10 >= rows * 7;
 }

@@ -9,6 +9,7 @@
 
 namespace reader {
 
-void note_unfilled_numbers(std::vector<Draft>& people, View text);
+// `seen` holds lines whose numbers were already found (in order of their number).
+void note_unfilled_numbers(std::vector<Draft>& people, View text, std::vector<SeenLine>&& seen = {});
 
 }  // namespace reader

@@ -58,7 +58,9 @@ constexpr Row kTable[] = {
      U"预约状态 状态 网点 预约网点 兑换网点 数量 预约数量 兑换数量 银行 职业 微信 微信号 邮箱 说明 日期 时间 "
      U"预约时间 兑换时间 金额 账号 卡号 银行卡号 籍贯 单位 工作单位 部门 城市 省份 区县 签名 是否本人 证件类型 "
      U"类别 品种 币种 预约银行 兑换银行 已预约 结果 批次 组别 分组 登记人 Branch Note Notes Remark Remarks "
-     U"Gender Sex Age Address Bank Qty Quantity Amount Date No"},
+     U"Gender Sex Age Address Bank Qty Quantity Amount Date No "
+     // Papers and cards that are no ID of ours: their numbers fill no box.
+     U"台胞证 回乡证 护照 通行证 港澳通行证 驾驶证 军官证 户口本 社保卡 医保卡 信用卡 银行卡 储蓄卡 借记卡"},
     {Kind::relation,
      U"本人 自己 我 妈 妈妈 老妈 我妈 母亲 爸 爸爸 老爸 我爸 父亲 爷爷 奶奶 外公 外婆 姥姥 姥爷 老公 老婆 我老公 "
      U"我老婆 丈夫 妻子 爱人 配偶 儿子 女儿 大儿子 小儿子 大女儿 小女儿 孩子 哥 哥哥 姐 姐姐 弟 弟弟 妹 妹妹 大哥 "
@@ -75,7 +77,7 @@ constexpr Row kTable[] = {
      U"不是 好滴 行 可以 麻烦 拜托 加油 晚安 早 早上好 大家好 你好 您好 名单 如下 以下 附上 发一下 收 已收到 好嘞 "
      U"好哒 谢啦 谢了 抱拳 微笑 合计 总计 共计 小计 总数 人数 备注 姓名 身份证 手机 电话 号码 信息 资料 注意 提醒 "
      U"明天 今天 后天 上午 下午 晚上 中午 记得 预约 纪念币 抢 开抢 登录 提前 OK了 好了 应该是 应该 对了 更正 "
-     U"更正一下 改一下 补充 另外 还有 以及 然后 报名 联系 接龙 例 例如 格式 示例 备用 备用号 备用号码"},
+     U"更正一下 改一下 补充 另外 还有 以及 然后 报名 联系 接龙 例 例如 格式 示例 备用 备用号 备用号码 或 或者 还是"},
     {Kind::total_start, U"合计 总计 共计 小计 总数 总人数 人数合计 汇总"},
     {Kind::example_start, U"例 例如 示例 格式 举例 样例 例子"},
     {Kind::name_label, U"客户姓名 本人姓名 姓名 名字 联系人 预约人 申请人"},
@@ -157,7 +159,7 @@ namespace {
 // The ID words first, so that 身份证号码 is an ID and not a phone; then the
 // phone words, so that 联系人电话 is a phone and not a name.
 Field field_of_key(View w) {
-  if (w.empty() || w.size() > 14) return Field::none;
+  if (w.empty() || w.size() > 24) return Field::none;
   if (has_part(Kind::not_field_part, w)) return Field::none;
   if (has_part(Kind::id_part, w) || is(Kind::id_word, w)) return Field::id;
   if (has_part(Kind::landline_part, w)) return Field::landline;
@@ -216,8 +218,19 @@ bool starts_total(View w) {
   for (View t : {View(U"共"), View(U"一共")})
     if (w.size() > t.size() && w.starts_with(t) && (is_digit(w[t.size()]) || is_chinese_numeral(w[t.size()])))
       return true;
-  const Str lower = lower_ascii(w);
-  return lower.starts_with(U"total") || lower.starts_with(U"sum");
+  const auto starts_ci = [&](View word) {  // as lower_ascii compares, with no string made
+    if (w.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const char32_t c = w[i];
+      const char32_t l = in(c, U'A', U'Z')   ? c - U'A' + U'a'
+                         : in(c, U'Ａ', U'Ｚ') ? c - U'Ａ' + U'a'
+                         : in(c, U'ａ', U'ｚ') ? c - U'ａ' + U'a'
+                                               : c;
+      if (l != word[i]) return false;
+    }
+    return true;
+  };
+  return starts_ci(U"total") || starts_ci(U"sum");
 }
 
 bool starts_example(View line) {

@@ -181,6 +181,25 @@ TEST(ReadPeople, FieldsInAnyShape) {
       {"a header with exactly half its words known is a header",
        "姓名\t身份证号\t预约支行名\t预约日\n张三\t" + kId1 + "\t工商银行朝阳支行\t1月6日\n",
        "person\t张三\t" + kId1 + "\t\npassed\t1\t表头"},
+      {"how a person is called before the full name, 我 before a relation",
+       "孙女士 孙雅琴 " + kId1 + " 13800138000\n钱奶奶 钱桂英 " + kId2 + "\n我婆婆黄春梅 " + kId3 + " 13700137000\n",
+       "person\t孙雅琴\t" + kId1 + "\t13800138000\nperson\t钱桂英\t" + kId2 + "\t\nperson\t黄春梅\t" + kId3 +
+           "\t13700137000"},
+      {"或者 and papers of no box are no names", "张三 " + kId1 + " 13800138000或者13900139000\n李四 " + kId2 +
+           " 台胞证01234567 手机13700137000\n",
+       "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t" + kId2 + "\t13700137000"},
+      {"labels joined to their values by a dash, a correction by name without 的",
+       "名字-鲁小龙\n电话-13987256140\n证件号-" + kId1 + "\n更正：鲁小龙手机是 13800138000\n",
+       "person\t鲁小龙\t" + kId1 + "\t13800138000"},
+      {"a typed header padded with full-width blanks", "姓　名　　身份证号码　　手机号\n李　娜　　" + kId1 + "　　13800138000\n",
+       "person\t李娜\t" + kId1 + "\t13800138000\npassed\t1\t表头"},
+      {"a form with two label/value pairs a row, a lost ID under its label in a vertical form",
+       "姓名\t张三\t性别\t男\n身份证号\t" + kId1 + "\t手机\t13800138000\n\t\t\t\n姓名\t李四\t性别\t女\n"
+       "身份证号\t4.40304E+17\t手机\t13900139000\n",
+       "person\t张三\t" + kId1 + "\t13800138000\nperson\t李四\t\t13900139000\tid_lost\npassed\t3\t空行"},
+      {"a header cell in two languages", "姓名 Name\t身份证号码 ID Card No.\t手机号码 Mobile Phone\n张三\t" + kId1 +
+           "\t13800138000\n",
+       "person\t张三\t" + kId1 + "\t13800138000\npassed\t1\t表头"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
