@@ -507,7 +507,19 @@ Text Win32MainWindow::edit_text(std::string_view name) const {
 }
 
 void Win32MainWindow::set_edit_text(std::string_view name, const Text& text) {
-  if (HWND hwnd = control(name)) SetWindowTextW(hwnd, text_to_wide(text).c_str());
+  HWND hwnd = control(name);
+  if (hwnd == nullptr) return;
+  // An edit box tells a change even when its text stays the same; the same
+  // text written again is no change (as in the Qt build), and it keeps the
+  // caret and the undo. A load of 75 boxes then checks only the boxes it changes.
+  const std::wstring wide = text_to_wide(text);
+  const int length = GetWindowTextLengthW(hwnd);
+  if (length == static_cast<int>(wide.size())) {
+    std::wstring now(static_cast<std::size_t>(length) + 1, L'\0');
+    now.resize(static_cast<std::size_t>(std::max(0, GetWindowTextW(hwnd, now.data(), length + 1))));
+    if (now == wide) return;
+  }
+  SetWindowTextW(hwnd, wide.c_str());
 }
 
 bool Win32MainWindow::button_enabled(std::string_view name) const {
