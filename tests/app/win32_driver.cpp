@@ -1,9 +1,11 @@
 // Drives the running lanqilu.exe from another process, as Windows UI tests
 // do: finds windows by title and controls by their identifier, reads texts
 // with WM_GETTEXT and clicks with BM_CLICK, or tells where a control lies on
-// the screen for a real mouse to click it. One command per run; texts in and
-// out are UTF-8.
+// the screen for a real mouse to click it. One command per run, or many in
+// one run (serve); texts in and out are UTF-8.
 //
+//   win32_driver serve -               run the commands read from standard input
+//                                      (the format is at serve() below)
 //   win32_driver wait TITLE MS         a visible window with that title exists
 //   win32_driver visible TITLE         exit 0 when visible, 3 when not
 //   win32_driver windows -             list the top-level windows
@@ -72,7 +74,11 @@
 #include <shlobj.h>
 #include <commctrl.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -99,11 +105,47 @@ std::string utf8(const std::wstring& text) {
   return out;
 }
 
-void print_utf8(const std::wstring& text) {
-  const std::string out = utf8(text);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+// What a command says and what it says went wrong. Run once, the driver
+// writes them out at once (a holder's "held" must not wait for its end);
+// serving, it sends them with the command's answer.
+bool serving = false;
+std::string said, said_wrong;
+
+void say_bytes(std::string& sink, FILE* stream, const std::string& text) {
+  if (serving) {
+    sink += text;
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
 }
+
+std::string formatted(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, again);
+  va_end(again);
+  std::string text(static_cast<std::size_t>(std::max(0, n)) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<std::size_t>(std::max(0, n)));
+  return text;
+}
+
+__attribute__((format(gnu_printf, 1, 2))) void say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  say_bytes(said, stdout, formatted(format, args));
+  va_end(args);
+}
+
+__attribute__((format(gnu_printf, 1, 2))) void say_wrong(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  say_bytes(said_wrong, stderr, formatted(format, args));
+  va_end(args);
+}
+
+void print_utf8(const std::wstring& text) { say_bytes(said, stdout, utf8(text)); }
 
 // A top-level window's title without sending it a message, so a hung window
 // cannot hold the driver.
@@ -140,9 +182,9 @@ BOOL CALLBACK list_window(HWND hwnd, LPARAM) {
   GetWindowThreadProcessId(hwnd, &process);
   wchar_t class_name[128] = L"";
   GetClassNameW(hwnd, class_name, 128);
-  std::printf("pid %lu %s [%s] ", static_cast<unsigned long>(process), IsWindowVisible(hwnd) ? "visible" : "hidden",
+  say("pid %lu %s [%s] ", static_cast<unsigned long>(process), IsWindowVisible(hwnd) ? "visible" : "hidden",
               utf8(class_name).c_str());
-  std::printf("\"%s\"\n", utf8(title_of(hwnd)).c_str());
+  say("\"%s\"\n", utf8(title_of(hwnd)).c_str());
   return TRUE;
 }
 
@@ -177,8 +219,7 @@ std::wstring text_of(HWND hwnd) {
 }
 
 void print_rect(const RECT& r) {
-  std::printf("%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
-  std::fflush(stdout);
+  say("%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
 }
 
 // The layout's name of a window of the main window, "-" for any other.
@@ -194,7 +235,7 @@ std::string layout_name(HWND hwnd) {
 constexpr int kNo = 3;
 
 int fail(const char* what, const std::wstring& name) {
-  std::fprintf(stderr, "%s: %s\n", what, utf8(name).c_str());
+  say_wrong("%s: %s\n", what, utf8(name).c_str());
   return 2;
 }
 
@@ -296,7 +337,7 @@ int preview_command(const std::wstring& command, const wchar_t* argv2) {
       if (ink == Ink::none) return fail("nothing painted in the name of row", std::to_wstring(row));
       if (ink == Ink::grey) out += (out.empty() ? "" : " ") + std::to_string(row);
     }
-    std::printf("%s", out.c_str());
+    say("%s", out.c_str());
     return 0;
   }
   if (command == L"preview-show") {
@@ -314,7 +355,7 @@ int preview_command(const std::wstring& command, const wchar_t* argv2) {
   if (command == L"preview-clear") {
     HWND tick = GetDlgItem(dialog, kPreviewClearId);
     if (!IsWindowVisible(tick)) {
-      std::printf("hidden");
+      say("hidden");
       return 0;
     }
     print_utf8((SendMessageW(tick, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1 " : L"0 ") + text_of(tick));
@@ -323,7 +364,7 @@ int preview_command(const std::wstring& command, const wchar_t* argv2) {
   if (command == L"preview-duplicates") {
     HWND tick = GetDlgItem(dialog, kPreviewDuplicatesId);
     if (!IsWindowVisible(tick)) {
-      std::printf("hidden");
+      say("hidden");
       return 0;
     }
     print_utf8((SendMessageW(tick, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1 " : L"0 ") + text_of(tick));
@@ -338,19 +379,13 @@ int preview_command(const std::wstring& command, const wchar_t* argv2) {
     const char* name = "-";
     for (const auto& [id, control_name] : names)
       if (info.hwndFocus != nullptr && info.hwndFocus == GetDlgItem(dialog, id)) name = control_name;
-    std::printf("%s", name);
+    say("%s", name);
     return 0;
   }
   return fail("unknown command", command);
 }
 
-}  // namespace
-
-int main() {
-  // The wide command line: the narrow argv would pass the arguments through
-  // the ANSI code page and lose the Chinese names.
-  int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+int run_command(int argc, LPWSTR* argv) {
   if (argv == nullptr || argc < 3) return fail("usage", L"win32_driver COMMAND ARGUMENT [VALUE]");
   const std::wstring command = argv[1];
   if (command == L"wait") {
@@ -376,15 +411,13 @@ int main() {
   if (command == L"hotkey") {
     // Another program that took a global key first.
     const bool held = RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, argv[2][0]) != FALSE;
-    std::printf("%s\n", held ? "held" : "refused");
-    std::fflush(stdout);
+    say("%s\n", held ? "held" : "refused");
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     return 0;
   }
   if (command == L"windows") {
     EnumWindows(&list_window, 0);
-    std::fflush(stdout);
     return 0;
   }
   if (command == L"visible") return visible_window(argv[2]) != nullptr ? 0 : kNo;
@@ -400,9 +433,8 @@ int main() {
     }
     const bool owned = GetWindow(box, GW_OWNER) == main;
     const auto topmost = [](HWND w) { return (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 ? 1 : 0; };
-    std::printf("owned %d, box at %d (topmost %d), main window at %d (topmost %d)\n", owned ? 1 : 0, box_at,
+    say("owned %d, box at %d (topmost %d), main window at %d (topmost %d)\n", owned ? 1 : 0, box_at,
                 topmost(box), main_at, topmost(main));
-    std::fflush(stdout);
     return owned && box_at >= 0 && box_at < main_at ? 0 : kNo;
   }
   if (command == L"answer") {
@@ -444,7 +476,7 @@ int main() {
           GlobalUnlock(data);
         }
       }
-      std::printf("%s %s\n", utf8(name).c_str(), hex.c_str());
+      say("%s %s\n", utf8(name).c_str(), hex.c_str());
     }
     std::wstring text;
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
@@ -454,8 +486,7 @@ int main() {
       }
     }
     CloseClipboard();
-    std::printf("text %s\n", utf8(text).c_str());
-    std::fflush(stdout);
+    say("text %s\n", utf8(text).c_str());
     return 0;
   }
   if (command == L"answer-no") {
@@ -515,7 +546,7 @@ int main() {
   if (command == L"page") {
     HWND strip = find_control(L"高级选择夹1");
     if (strip == nullptr) return fail("no control", L"tab strip");
-    std::printf("%d", static_cast<int>(SendMessageW(strip, TCM_GETCURSEL, 0, 0)));
+    say("%d", static_cast<int>(SendMessageW(strip, TCM_GETCURSEL, 0, 0)));
     return 0;
   }
   if (command == L"tab") {
@@ -542,13 +573,13 @@ int main() {
     // that does not let clicks through (group boxes and labels do).
     POINT at{};
     if (std::swscanf(argv[2], L"%ld %ld", &at.x, &at.y) != 2) return fail("not a point", argv[2]);
-    std::printf("%s", layout_name(WindowFromPoint(at)).c_str());
+    say("%s", layout_name(WindowFromPoint(at)).c_str());
     return 0;
   }
   if (command == L"topmost") {
     HWND main = FindWindowW(kMainWindowClass, nullptr);
     if (main == nullptr) return fail("no window", L"main");
-    std::printf("%d", (GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 ? 1 : 0);
+    say("%d", (GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 ? 1 : 0);
     return 0;
   }
   if (command == L"focus") {
@@ -558,7 +589,7 @@ int main() {
     info.cbSize = sizeof info;
     if (main == nullptr || !GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info))
       return fail("no window", L"main");
-    std::printf("%s", layout_name(info.hwndFocus).c_str());
+    say("%s", layout_name(info.hwndFocus).c_str());
     return 0;
   }
   if (command.rfind(L"preview-", 0) == 0) return preview_command(command, argv[2]);
@@ -615,16 +646,15 @@ int main() {
       const double ended = now();
       took.push_back(ended - began);
       if (text != last && !took.empty() && took.size() > 1)
-        std::printf("%.6f %.6f %s\n", last_began, ended, utf8(text).c_str());
+        say("%.6f %.6f %s\n", last_began, ended, utf8(text).c_str());
       last = text;
       last_began = began;
       Sleep(1);
     }
     std::sort(took.begin(), took.end());
     if (!took.empty())
-      std::printf("readings %zu %.3f %.3f\n", took.size(), took[took.size() / 2] * 1000,
+      say("readings %zu %.3f %.3f\n", took.size(), took[took.size() / 2] * 1000,
                   took[took.size() * 95 / 100] * 1000);
-    std::fflush(stdout);
     timeEndPeriod(1);
     return 0;
   }
@@ -633,7 +663,7 @@ int main() {
     return 0;
   }
   if (command == L"enabled") {
-    std::printf("%d", IsWindowEnabled(control) ? 1 : 0);
+    say("%d", IsWindowEnabled(control) ? 1 : 0);
     return 0;
   }
   if (command == L"where" || command == L"rect") {
@@ -642,11 +672,11 @@ int main() {
     if (command == L"rect")
       print_rect(r);
     else
-      std::printf("%ld %ld", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      say("%ld %ld", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     return 0;
   }
   if (command == L"shown") {
-    std::printf("%d", IsWindowVisible(control) ? 1 : 0);
+    say("%d", IsWindowVisible(control) ? 1 : 0);
     return 0;
   }
   if (command == L"escape") {
@@ -654,4 +684,75 @@ int main() {
     return 0;
   }
   return fail("unknown command", argv[1]);
+}
+
+std::wstring wide(const std::string& text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+bool read_exactly(std::string& into, std::size_t size) {
+  into.assign(size, '\0');
+  return size == 0 || std::fread(into.data(), 1, size, stdin) == size;
+}
+
+bool read_line_number(std::size_t& number) {
+  char line[32];
+  if (std::fgets(line, sizeof line, stdin) == nullptr) return false;
+  char* end = nullptr;
+  number = std::strtoull(line, &end, 10);
+  return end != line;
+}
+
+// Commands one after another from standard input, each in the same process:
+// a Wine process costs a tenth of a second to start, a served command a few
+// milliseconds. A request is the number of arguments on a line, then each
+// argument as its length in bytes on a line and its UTF-8 bytes; the answer
+// is "CODE SAID WRONG" (the exit code a single run would give, and the byte
+// lengths of what it said and of what it said went wrong) on a line, then
+// those bytes. Commands that hold until ended (hold, hotkey) are not served.
+int serve() {
+  serving = true;
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  std::size_t count = 0;
+  while (read_line_number(count)) {
+    std::vector<std::wstring> args{L"win32_driver"};
+    bool whole = count < 16;
+    for (std::size_t i = 0; whole && i < count; ++i) {
+      std::size_t size = 0;
+      std::string bytes;
+      whole = read_line_number(size) && size < (1u << 20) && read_exactly(bytes, size + 1);
+      args.push_back(wide(bytes.substr(0, size)));
+    }
+    if (!whole) return fail("bad request", L"serve");
+    said.clear();
+    said_wrong.clear();
+    int code = 2;
+    if (args.size() >= 2 && (args[1] == L"hold" || args[1] == L"hotkey" || args[1] == L"serve")) {
+      code = fail("not served", args[1]);
+    } else {
+      std::vector<LPWSTR> argv;
+      for (std::wstring& a : args) argv.push_back(a.data());
+      code = run_command(static_cast<int>(argv.size()), argv.data());
+    }
+    std::printf("%d %zu %zu\n", code, said.size(), said_wrong.size());
+    std::fwrite(said.data(), 1, said.size(), stdout);
+    std::fwrite(said_wrong.data(), 1, said_wrong.size(), stdout);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  // The wide command line: the narrow argv would pass the arguments through
+  // the ANSI code page and lose the Chinese names.
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv != nullptr && argc >= 2 && std::wstring(argv[1]) == L"serve") return serve();
+  return run_command(argc, argv);
 }

@@ -23,6 +23,7 @@ and wine; exits 77 (skipped) without them."""
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import paste_session as p  # noqa: E402
@@ -59,6 +60,16 @@ def main():
         key_held_elsewhere(exe, driver_exe, wine, deadline)))
 
 
+def wine_clipboard_pause():
+    """Under Wine a copy within some 50 ms of another program's paste can
+    leave the clipboard holding one of the private marks and no text, so
+    that the next paste pastes nothing (Wine 8 syncs its clipboard with the
+    X selection after each change; Windows has no such step). A person takes
+    longer than that between seeing a paste and the next key; the test waits
+    as long."""
+    time.sleep(0.1)
+
+
 def focus_target(d, env, window, deadline):
     """The target in front, as Windows sees it: a key pressed before would
     find our own window in front and do nothing."""
@@ -89,6 +100,7 @@ def keys_to_target(s, target_exe, wine, deadline):
     def field(number, text):
         x.wait_for("field %d to read %s" % (number, text),
                    lambda: d.ok("field", TARGET, str(number)) == text, deadline, timeout=15)
+        wine_clipboard_pause()
     return key, field
 
 
@@ -175,6 +187,7 @@ def focus_follows_the_page(exe, driver_exe, target_exe, wine, deadline):
             x.run(env, deadline, "xdotool", "key", "ctrl+alt+%d" % number)
             x.wait_for("field %d filled" % number, lambda: d.ok("field", TARGET, str(number)) == people[5][number - 1],
                        deadline, timeout=15)
+            wine_clipboard_pause()
             x.run(env, deadline, "xdotool", "key", "Tab")
         # Group 5 is finished: group 6 is marked and its page, 第二页, in front.
         x.wait_for("第二页 in front", lambda: d.ok("page", "-") == "1", deadline, timeout=10)

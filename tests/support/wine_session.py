@@ -8,10 +8,13 @@ A Wine test's main() is run_wine_test(tools, seconds, drive): it skips,
 naming each cause, without Wine, a tool or the display."""
 import contextlib
 import os
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
+import weakref
 
 import x11_session as x
 
@@ -35,20 +38,87 @@ class Driver:
     def __init__(self, wine, exe, env, deadline):
         self.wine, self.exe, self.env, self.deadline = wine, exe, env, deadline
         self.last_error = ""
+        # One driver process serves every command: a Wine process takes a
+        # tenth of a second to start, a served command a few milliseconds.
+        self.server = None
+        self.unread = b""
+
+    def close(self):
+        if self.server is not None:
+            self.server.kill()
+            self.server.wait()
+            self.server = None
+
+    def _fill(self, end, timeout):
+        """Adds what the server sent to unread; False once it has ended."""
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([self.server.stdout], [], [], left)[0]:
+            raise subprocess.TimeoutExpired(self.server.args, timeout)
+        chunk = os.read(self.server.stdout.fileno(), 65536)
+        self.unread += chunk
+        return bool(chunk)
+
+    def _read_line(self, end, timeout):
+        while b"\n" not in self.unread:
+            if not self._fill(end, timeout):
+                return None
+        line, _, self.unread = self.unread.partition(b"\n")
+        return line
+
+    def _read(self, size, end, timeout):
+        while len(self.unread) < size and self._fill(end, timeout):
+            pass
+        got, self.unread = self.unread[:size], self.unread[size:]
+        return got
+
+    def _served(self, args, timeout):
+        """(exit code, stdout, stderr) of one command in the serving driver;
+        the code is the server's own exit code when it ended instead."""
+        if self.server is None or self.server.poll() is not None:
+            self.close()
+            self.unread = b""
+            # What Wine says of a server it ends, for the error of the command.
+            self.server_errors = tempfile.TemporaryFile()
+            self.server = subprocess.Popen([*self.wine, self.exe, "serve", "-"], env=self.env, stdin=subprocess.PIPE,
+                                           stdout=subprocess.PIPE, stderr=self.server_errors)
+            weakref.finalize(self, self.server.kill)
+        request = b"%d\n" % len(args) + b"".join(b"%d\n%s\n" % (len(a), a) for a in (str(a).encode() for a in args))
+        end = time.monotonic() + timeout
+        try:
+            self.server.stdin.write(request)
+            self.server.stdin.flush()
+            head = self._read_line(end, timeout)
+        except subprocess.TimeoutExpired:
+            self.close()
+            raise
+        except BrokenPipeError:
+            head = None
+        if not head:
+            code = self.server.wait(timeout=10)
+            self.close()
+            self.server_errors.seek(0)
+            return code, b"", self.server_errors.read()[-2000:]
+        numbers = head.split()
+        if len(numbers) != 3 or not all(n.lstrip(b"-").isdigit() for n in numbers):
+            # Not a driver's answer: Wine's own words, of a program it could not start.
+            code = self.server.wait(timeout=10)
+            self.close()
+            return code, b"", head + b"\n" + self.unread
+        code, said, wrong = (int(n) for n in numbers)
+        return code, self._read(said, end, timeout), self._read(wrong, end, timeout)
 
     def run(self, *args, timeout=30):
         expected = {0, 2} | ({self.NO} if args[0] in self.ANSWERS_NO else set())
         for attempt in range(3):
-            out = subprocess.run([*self.wine, self.exe, *args], env=self.env, capture_output=True,
-                                 timeout=self.deadline.left(timeout))
-            self.last_error = out.stderr.decode("utf-8", errors="replace")
-            if out.returncode in expected or args[0] not in self.REPEATABLE or attempt == 2:
+            code, out, err = self._served(args, self.deadline.left(timeout))
+            self.last_error = err.decode("utf-8", errors="replace")
+            if code in expected or args[0] not in self.REPEATABLE or attempt == 2:
                 break
             # Not an exit of the driver's: Wine ended it before or around it.
             # Said on the test's output so a run shows how often that happens.
             print("driver %s: exit %d is none of the driver's (%s); once more" % (
-                " ".join(args), out.returncode, self.last_error.strip() or "Wine said nothing"), file=sys.stderr)
-        return out.returncode, out.stdout.decode("utf-8", errors="replace")
+                " ".join(args), code, self.last_error.strip() or "Wine said nothing"), file=sys.stderr)
+        return code, out.decode("utf-8", errors="replace")
 
     def answer(self, *args):
         """True for the driver's "yes", False for its "no"; an error when the
