@@ -31,11 +31,6 @@ def main():
     return w.run_wine_test(["xdotool", "xclip"], 190, lambda deadline: drive(exe, driver_exe, wine, deadline))
 
 
-def centre(rect):
-    left, top, right, bottom = map(int, rect.split())
-    return (left + right) // 2, (top + bottom) // 2
-
-
 def saved_ids(record_file):
     with open(record_file, "rb") as f:
         lines = f.read().decode("gb18030").splitlines()
@@ -58,7 +53,7 @@ def drive(exe, driver_exe, wine, deadline):
             x.run(env, deadline, "xdotool", "windowfocus", "--sync", windows[0], "key", "--delay", "80", *keys)
 
         def paste(then):
-            point = centre(d.ok("rect", "编辑框1_姓名"))
+            point = w.centre(d.ok("rect", "编辑框1_姓名"))
             x.run(env, deadline, "xdotool", "mousemove", str(point[0]), str(point[1]), "click", "1")
             x.wait_for("the focus in 编辑框1_姓名", lambda: d.ok("focus", "-") == "编辑框1_姓名", deadline, timeout=10)
             x.run(env, deadline, "xdotool", "key", "ctrl+v")
@@ -95,7 +90,7 @@ def drive(exe, driver_exe, wine, deadline):
         for field in FIELDS:
             d.ok("click", "按钮1_" + field)
         x.wait_for("第一组's buttons greyed", lambda: d.ok("enabled", "按钮1_手机号") == "0", deadline, timeout=10)
-        point = centre(d.ok("rect", "编辑框1_姓名"))
+        point = w.centre(d.ok("rect", "编辑框1_姓名"))
         x.run(env, deadline, "xdotool", "mousemove", str(point[0]), str(point[1]), "click", "1")
         x.wait_for("the focus in 编辑框1_姓名", lambda: d.ok("focus", "-") == "编辑框1_姓名", deadline, timeout=10)
         x.run(env, deadline, "xdotool", "key", "ctrl+Prior")  # 第一页 round to 配置

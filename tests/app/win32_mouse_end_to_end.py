@@ -41,11 +41,6 @@ def main():
     return w.run_wine_test(["xdotool", "xclip"], 200, lambda deadline: drive(exe, driver_exe, wine, deadline))
 
 
-def centre(rect):
-    left, top, right, bottom = map(int, rect.split())
-    return (left + right) // 2, (top + bottom) // 2
-
-
 def drive(exe, driver_exe, wine, deadline):
     with w.program_session(exe, driver_exe, wine, deadline, "lanqilu-wine-mouse-", r.gbk(BESIDE), "纪念币 工具") as s:
         env, d, program, record_file = s.env, s.d, s.program, s.record_file
@@ -59,10 +54,10 @@ def drive(exe, driver_exe, wine, deadline):
             assert out.returncode == 0, "xdotool failed: %r" % out.stderr
 
         def click(control):
-            press(centre(d.ok("rect", control)), control)
+            press(w.centre(d.ok("rect", control)), control)
 
         def turn_to(page, first):
-            press(centre(d.ok("tab", str(page))), "高级选择夹1")
+            press(w.centre(d.ok("tab", str(page))), "高级选择夹1")
             x.wait_for("page %d in front after a click on its tab" % page, lambda: d.ok("page", "-") == str(page),
                        deadline, timeout=10)
             assert d.ok("shown", first) == "1", "page %d in front without %s shown" % (page, first)
@@ -89,7 +84,7 @@ def drive(exe, driver_exe, wine, deadline):
         # A greyed button gets no mouse messages; its key tip shows all the same.
         def tip_shown(text):
             return d.ok("shown_tip", "-") == text
-        x_, y_ = centre(d.ok("rect", "按钮1_姓名"))
+        x_, y_ = w.centre(d.ok("rect", "按钮1_姓名"))
         for dx in (3, 0):
             x.run(env, deadline, "xdotool", "mousemove", str(x_ + dx), str(y_))
         wait_until("the greyed 复制's tip shown on a hover", lambda: tip_shown("全局键 Ctrl+Alt+1"))

@@ -46,11 +46,6 @@ def main():
     return w.run_wine_test(["xdotool", "xclip"], 230, lambda deadline: drive(exe, driver_exe, wine, deadline))
 
 
-def centre(rect):
-    left, top, right, bottom = map(int, rect.split())
-    return (left + right) // 2, (top + bottom) // 2
-
-
 def rows_line(tick, group, row, note=""):
     return "\t".join((tick, group, *row, note))
 
@@ -88,7 +83,7 @@ def drive(exe, driver_exe, wine, deadline):
         before = texts()
 
         def paste():
-            point = centre(d.ok("rect", "编辑框1_姓名"))
+            point = w.centre(d.ok("rect", "编辑框1_姓名"))
             x.run(env, deadline, "xdotool", "mousemove", str(point[0]), str(point[1]), "click", "1")
             x.wait_for("the focus in 编辑框1_姓名", lambda: d.ok("focus", "-") == "编辑框1_姓名", deadline, timeout=10)
             x.run(env, deadline, "xdotool", "key", "ctrl+v")

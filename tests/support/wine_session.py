@@ -208,6 +208,12 @@ def program_session(exe, driver_exe, wine, deadline, prefix, records=None, home=
         yield s
 
 
+def centre(rect):
+    """The screen point in the middle of the driver's "left top right bottom"."""
+    left, top, right, bottom = map(int, rect.split())
+    return (left + right) // 2, (top + bottom) // 2
+
+
 def escape_ends_with_zero(d, program, deadline, what="exit code"):
     """Esc in the window ends the program, with code 0."""
     d.ok("escape", "编辑框1_姓名")
