@@ -299,6 +299,23 @@ TEST_F(Win32WindowTest, LimitsHoldForTypingAndPastingOnly) {
   EXPECT_EQ(window_->edit_text("编辑框1_手机号"), "13800138000123");
 }
 
+// The program writing a box's own text again (a load, a fill of the same
+// phone) is no change: the user's caret and undo stay.
+TEST_F(Win32WindowTest, TheSameTextWrittenAgainLeavesCaretAndUndo) {
+  const char* const box = "编辑框1_姓名";
+  write(box, "");
+  type(box, "张三丰");
+  SendMessageW(control(box), EM_SETSEL, 1, 1);
+  write(box, "张三丰");
+  DWORD start = 0, end = 0;
+  SendMessageW(control(box), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 1u);
+  EXPECT_EQ(end, 1u);
+  EXPECT_TRUE(SendMessageW(control(box), EM_CANUNDO, 0, 0));
+  write(box, "张三");
+  EXPECT_EQ(text(box), w("张三"));
+}
+
 // As the standard edit box does: a paste without text on the clipboard (an
 // image, or the clipboard held by another program) changes nothing.
 TEST_F(Win32WindowTest, APasteWithoutTextLeavesTheBoxAsItWas) {

@@ -177,6 +177,23 @@ TEST_F(WindowTest, EachSetterWritesOnlyItsTargetsAndNeverAButton) {
   for (int n = 1; n <= kGroupCount; ++n) EXPECT_EQ(text(edit_box_name(n, "手机号")), QString());
 }
 
+// The program writing a box's own text again (a load, a fill of the same
+// phone) is no change: the user's caret and undo stay.
+TEST_F(WindowTest, TheSameTextWrittenAgainLeavesCaretAndUndo) {
+  show_active();
+  QLineEdit* name = edit("编辑框1_姓名");
+  name->setFocus();
+  QInputMethodEvent typed;  // Chinese arrives from an input method, as a commit
+  typed.setCommitString(QStringLiteral("张三丰"));
+  QApplication::sendEvent(name, &typed);
+  name->setCursorPosition(1);
+  write("编辑框1_姓名", QStringLiteral("张三丰"));
+  EXPECT_EQ(name->cursorPosition(), 1);
+  EXPECT_TRUE(name->isUndoAvailable());
+  write("编辑框1_姓名", QStringLiteral("张三"));
+  EXPECT_EQ(name->text(), QStringLiteral("张三"));
+}
+
 TEST_F(WindowTest, LimitsHoldForTypingAndPastingOnly) {
   show_active();
   QLineEdit* phone = edit("编辑框1_手机号");

@@ -73,6 +73,12 @@ FieldEdit::FieldEdit(int typed_limit, QWidget* parent)
 }
 
 void FieldEdit::set_text_whole(const QString& text) {
+  // The same text written again (a load, a fill of the same phone) is no
+  // change: the user's caret and undo stay.
+  if (text == this->text()) {
+    accepted_ = text;
+    return;
+  }
   writing_ = true;
   setText(text);
   writing_ = false;

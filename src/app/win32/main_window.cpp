@@ -509,9 +509,9 @@ Text Win32MainWindow::edit_text(std::string_view name) const {
 void Win32MainWindow::set_edit_text(std::string_view name, const Text& text) {
   HWND hwnd = control(name);
   if (hwnd == nullptr) return;
-  // An edit box tells a change even when its text stays the same; the same
-  // text written again is no change (as in the Qt build), and it keeps the
-  // caret and the undo. A load of 75 boxes then checks only the boxes it changes.
+  // An edit box tells a change even when its text stays the same. The same
+  // text written again (a load, a fill of the same phone) is no change: the
+  // user's caret and undo stay, and a load checks only the boxes it changes.
   const std::wstring wide = text_to_wide(text);
   const int length = GetWindowTextLengthW(hwnd);
   if (length == static_cast<int>(wide.size())) {
