@@ -1420,6 +1420,18 @@ RECT dark_ink(const std::vector<std::uint32_t>& pixels, long width, const RECT& 
   return ink;
 }
 
+// The program's window made and shown in front with its clock stopped, as
+// the looks tests read it from the screen; null when it could not be made.
+HWND shown_in_front(Win32MainWindow& window) {
+  if (!window.create()) return nullptr;
+  window.set_timer_period("时钟", 0);
+  HWND main = window.handle();
+  ShowWindow(main, SW_SHOWNORMAL);
+  SetForegroundWindow(main);
+  pump(main);
+  return main;
+}
+
 // The page captions are drawn whole and as large as the group titles, at 96,
 // 120 and 144 DPI: the strip has the titles' face, and on the screen each
 // caption's ink lies inside its tab, clear of its edges, as tall as the ink
@@ -1428,12 +1440,8 @@ TEST(Win32Looks, PageCaptionsAreWholeAndAsLargeAsTheGroupTitles) {
   ProgramManifest manifest;
   ASSERT_TRUE(manifest.active()) << "the program's manifest could not be put in force";
   Win32MainWindow window(main_window_events());
-  ASSERT_TRUE(window.create());
-  window.set_timer_period("时钟", 0);
-  HWND main = window.handle();
-  ShowWindow(main, SW_SHOWNORMAL);
-  SetForegroundWindow(main);
-  pump(main);
+  HWND main = shown_in_front(window);
+  ASSERT_NE(main, nullptr);
   HWND strip = window.control("高级选择夹1");
   HWND group = window.control(group_box_name(1));
   auto face_height = [](HWND hwnd) {
@@ -1491,12 +1499,8 @@ TEST(Win32Looks, EveryPagesGroupFramesArePaintedAsOnPageOne) {
   ASSERT_TRUE(manifest.active()) << "the program's manifest could not be put in force";
   {
     Win32MainWindow window(main_window_events());
-    ASSERT_TRUE(window.create());
-    window.set_timer_period("时钟", 0);
-    HWND main = window.handle();
-    ShowWindow(main, SW_SHOWNORMAL);
-    SetForegroundWindow(main);
-    pump(main);
+    HWND main = shown_in_front(window);
+    ASSERT_NE(main, nullptr);
     const Rgb panel = find_control(main_window_layout(), "画板3")->background.value();
     const std::uint32_t teal = (static_cast<std::uint32_t>(panel.r) << 16) | (panel.g << 8) | panel.b;
     HWND strip = window.control("高级选择夹1");

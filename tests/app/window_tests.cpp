@@ -467,6 +467,21 @@ std::pair<int, int> ink_columns(const QImage& image, const QRect& area) {
   return {first, last};
 }
 
+// The ink columns of a text drawn alone, in that font at that scale, on a
+// white image of that width (logical pixels).
+std::pair<int, int> ink_columns_alone(const QFont& font, const QString& text, qreal ratio, int width) {
+  QImage alone(QSize(qCeil(width * ratio), qCeil(60 * ratio)), QImage::Format_RGB32);
+  alone.setDevicePixelRatio(ratio);
+  alone.fill(Qt::white);
+  {
+    QPainter painter(&alone);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(10, 40), text);
+  }
+  return ink_columns(alone, alone.rect());
+}
+
 // Every group's ID card and phone box shows its whole number, as drawn: the
 // ink inside the box's text room is as wide as the whole number drawn alone
 // in the box's font, and touches neither edge of the room; the font is the
@@ -493,16 +508,7 @@ TEST_F(WindowTest, IdCardAndPhoneBoxesShowEveryDigit) {
       const QRect room(QPoint(qCeil(contents.left() * ratio), qCeil(contents.top() * ratio)),
                        QPoint(qFloor((contents.right() + 1) * ratio) - 1, qFloor((contents.bottom() + 1) * ratio) - 1));
       // The number drawn alone, in the same font, at the same scale.
-      QImage alone(QSize(qCeil(400 * ratio), qCeil(60 * ratio)), QImage::Format_RGB32);
-      alone.setDevicePixelRatio(ratio);
-      alone.fill(Qt::white);
-      {
-        QPainter painter(&alone);
-        painter.setFont(e->font());
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(10, 40), e->text());
-      }
-      const auto [alone_first, alone_last] = ink_columns(alone, alone.rect());
+      const auto [alone_first, alone_last] = ink_columns_alone(e->font(), e->text(), ratio, 400);
       const auto [first, last] = ink_columns(drawn, room);
       ASSERT_GE(first, 0) << name << ": no digit drawn";
       EXPECT_GT(first, room.left()) << name << ": the first digit is cut";
@@ -594,16 +600,7 @@ TEST_F(WindowTest, PageCaptionsAreWholeAndAsLargeAsTheGroupTitles) {
         EXPECT_GE(ink.height(), title.height()) << "the page captions are drawn smaller than the group titles";
       }
       // As wide as the caption drawn alone in the strip's face: not squeezed.
-      QImage alone(QSize(qCeil(200 * ratio), qCeil(60 * ratio)), QImage::Format_RGB32);
-      alone.setDevicePixelRatio(ratio);
-      alone.fill(Qt::white);
-      {
-        QPainter painter(&alone);
-        painter.setFont(strip->font());
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(10, 40), strip->tabText(page));
-      }
-      const auto [first, last] = ink_columns(alone, alone.rect());
+      const auto [first, last] = ink_columns_alone(strip->font(), strip->tabText(page), ratio, 200);
       EXPECT_GE(ink.width(), last - first) << "the caption is squeezed";
     }
   }
